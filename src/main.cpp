@@ -1,0 +1,16 @@
+// uniform FILE: writes FILE.uniform with sites, e-mails and numbers replaced.
+#include "byte_writer.h"
+#include "platform/files.h"
+#include "uniform.h"
+
+int main(int argc, char** argv) {
+  uniform::platform::prepare_process();
+  uniform::ByteSink& console = uniform::platform::standard_output();
+  if (argc < 2) {
+    uniform::ByteWriter out(console);
+    out.write("\tERROR: no input file given (usage: uniform FILE)\n");
+    out.flush();
+    return uniform::exit_failure;
+  }
+  return uniform::uniform(argv[1], console);
+}

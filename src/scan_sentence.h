@@ -1,0 +1,23 @@
+// The word scanner: one sentence in, its normalised bytes out.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "byte_writer.h"
+
+namespace uniform {
+
+// Whether the byte at position i of sent joins the current word. sent holds
+// no zero byte and ends with a separator that needs no context (the newline
+// of a sentence, or a cut inside a long line); continues_line says that sent
+// is not the start of its line, so a byte stands before position 0.
+bool joins_word(std::string_view sent, std::size_t i, bool continues_line);
+
+// Writes sent word by word: each word as itself or as its label, each
+// separator unchanged. word is scratch space, empty on entry and on return.
+void scan_sentence(std::string_view sent, std::string& word, ByteWriter& out,
+                   bool continues_line = false);
+
+}  // namespace uniform
