@@ -16,8 +16,7 @@ class ByteWriter {
  public:
   static constexpr std::size_t default_capacity = std::size_t{1} << 18;
 
-  explicit ByteWriter(ByteSink& sink,
-                      std::size_t capacity = default_capacity);
+  explicit ByteWriter(ByteSink& sink, std::size_t capacity = default_capacity);
   ByteWriter(const ByteWriter&) = delete;
   ByteWriter& operator=(const ByteWriter&) = delete;
 
@@ -28,6 +27,7 @@ class ByteWriter {
 
   void write(const char* data, std::size_t n) {
     if (n <= capacity_ - used_) {
+      if (n == 0) return;  // data may be null then, which memcpy forbids
       std::memcpy(buffer_.get() + used_, data, n);
       used_ += n;
     } else {

@@ -57,8 +57,8 @@ int uniform(const char* filename, ByteSink& console_sink) {
   if (!input) return fail(console, "can not open file", filename);
 
   const std::string out_path = std::string(filename).append(output_suffix);
-  const platform::Created created = platform::create_output(out_path.c_str(),
-                                                            *input);
+  const platform::Created created =
+      platform::create_output(out_path.c_str(), *input);
   if (created.status == platform::CreateStatus::is_input) {
     return fail(console, "can not create file", out_path,
                 ": it is the input file");

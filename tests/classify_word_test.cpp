@@ -1,8 +1,8 @@
+#include "classify_word.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "classify_word.h"
 
 namespace {
 
@@ -14,17 +14,28 @@ struct Case {
 const std::string number = "N\xDAMERO";
 
 const Case cases[] = {
-    {"www.x.y", "SITE"},       {"abcwwwdef", "SITE"},
-    {"giftpack", "SITE"},      {"http", "SITE"},
-    {"ftp", "SITE"},           {"ww", "ww"},
-    {"htt", "htt"},            {"ft", "ft"},
-    {"a@ftp.x.y", "SITE"},     {"www1", "SITE"},
-    {"x@1", "E-MAIL"},         {"@", "E-MAIL"},
-    {"a@b.c", "E-MAIL"},       {"1", "N\xDAMERO"},
-    {"3.14", "N\xDAMERO"},     {"abc9", "N\xDAMERO"},
-    {"1\xAA", "N\xDAMERO"},    {"WWW.X.Y", "WWW.X.Y"},
-    {"HTTP://X", "HTTP://X"},  {"Ftp", "Ftp"},
-    {"casa", "casa"},          {"\xE1gua", "\xE1gua"},
+    {"www.x.y", "SITE"},
+    {"abcwwwdef", "SITE"},
+    {"giftpack", "SITE"},
+    {"http", "SITE"},
+    {"ftp", "SITE"},
+    {"ww", "ww"},
+    {"htt", "htt"},
+    {"ft", "ft"},
+    {"a@ftp.x.y", "SITE"},
+    {"www1", "SITE"},
+    {"x@1", "E-MAIL"},
+    {"@", "E-MAIL"},
+    {"a@b.c", "E-MAIL"},
+    {"1", "N\xDAMERO"},
+    {"3.14", "N\xDAMERO"},
+    {"abc9", "N\xDAMERO"},
+    {"1\xAA", "N\xDAMERO"},
+    {"WWW.X.Y", "WWW.X.Y"},
+    {"HTTP://X", "HTTP://X"},
+    {"Ftp", "Ftp"},
+    {"casa", "casa"},
+    {"\xE1gua", "\xE1gua"},
     {"\xB2\xB3\xB9", "\xB2\xB3\xB9"},  // superscript digits are not digits
 };
 

@@ -2,11 +2,10 @@
 // the exact line on standard output, the exit status, and what happened to
 // the files.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
@@ -45,8 +44,8 @@ std::string text(std::size_t size) {
   if (out.size() < error_line.size() ||
       out.compare(out.size() - error_line.size(), error_line.size(),
                   error_line) != 0) {
-    return ::testing::AssertionFailure() << "does not end with the error: "
-                                         << out.substr(0, 200);
+    return ::testing::AssertionFailure()
+           << "does not end with the error: " << out.substr(0, 200);
   }
   std::string progress = out.substr(0, out.size() - error_line.size());
   std::string want;
@@ -107,7 +106,8 @@ TEST(Errors, OutputNameTooLong) {
 TEST(Errors, LongPathIsUsedWhole) {
   TempDir dir;
   fs::path deep = dir.path();
-  for (int i = 0; i < 8; ++i) deep /= std::string(100, static_cast<char>('a' + i));
+  for (int i = 0; i < 8; ++i)
+    deep /= std::string(100, static_cast<char>('a' + i));
   fs::create_directories(deep);
   const std::string in = (deep / "texto.txt").string();
   ASSERT_GT(in.size(), 800u);
@@ -128,9 +128,10 @@ TEST(Errors, UnwritableFolder) {
     options.user_id = 65534;  // root writes anywhere: run as nobody instead
     fs::permissions(dir.path(), fs::perms::all, fs::perm_options::replace);
   }
-  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec |
-                              fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec,
+  fs::permissions(folder,
+                  fs::perms::owner_read | fs::perms::owner_exec |
+                      fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec,
                   fs::perm_options::replace);
   const auto r = run_uniform({in}, options);
   fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
@@ -170,8 +171,8 @@ TEST(Errors, WriteToAFullDevice) {
   fs::create_symlink("/dev/full", in + ".uniform");
   const auto r = run_uniform({in});
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_TRUE(progress_then(r.out, "\tERROR: can not write file " + in +
-                                       ".uniform\n"));
+  EXPECT_TRUE(
+      progress_then(r.out, "\tERROR: can not write file " + in + ".uniform\n"));
 }
 
 TEST(Errors, FileSizeLimit) {
@@ -188,8 +189,8 @@ TEST(Errors, FileSizeLimit) {
   options.file_size_limit = 100000;
   const auto r = run_uniform({in}, options);
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_TRUE(progress_then(r.out, "\tERROR: can not write file " + in +
-                                       ".uniform\n"));
+  EXPECT_TRUE(
+      progress_then(r.out, "\tERROR: can not write file " + in + ".uniform\n"));
   EXPECT_LE(fs::file_size(in + ".uniform"), 100000u);
 }
 
@@ -208,8 +209,8 @@ TEST(Errors, FullFileSystem) {
   const auto r = run_uniform({in});
   ::umount2(mnt.c_str(), MNT_DETACH);
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_TRUE(progress_then(r.out, "\tERROR: can not write file " + in +
-                                       ".uniform\n"));
+  EXPECT_TRUE(
+      progress_then(r.out, "\tERROR: can not write file " + in + ".uniform\n"));
 }
 
 TEST(Errors, ReadErrorOnTheInput) {

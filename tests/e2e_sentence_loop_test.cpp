@@ -43,12 +43,22 @@ const Case cases[] = {
     {"zero byte after the last newline", std::string("x\n\0", 3), "x\n\n", 2},
     {"zero joins the bytes around it", std::string("w\0ww 1\0:2\n", 10),
      "SITE " N ":" N "\n", 1},
-    {"zero before the final full stop", std::string("2005.\0\n", 7),
-     N ".\n", 1},
-    {"zero between comma and space", std::string("1,\0 5\n", 6),
-     N ", " N "\n", 1},
-    {"0xFF is data", "a\xFF" "b\n\xFF\n", "a\xFF" "b\n\xFF\n", 2},
-    {"0x1A is data", "a\x1A" "b\n\x1A", "a\x1A" "b\n\x1A\n", 2},
+    {"zero before the final full stop", std::string("2005.\0\n", 7), N ".\n",
+     1},
+    {"zero between comma and space", std::string("1,\0 5\n", 6), N ", " N "\n",
+     1},
+    {"0xFF is data",
+     "a\xFF"
+     "b\n\xFF\n",
+     "a\xFF"
+     "b\n\xFF\n",
+     2},
+    {"0x1A is data",
+     "a\x1A"
+     "b\n\x1A",
+     "a\x1A"
+     "b\n\x1A\n",
+     2},
     {"CR is a separator", "12\r\n3.\r\n", N "\r\n" N "\r\n", 2},
     {"the example line", "Ver www.x.y ou 12:30, fim.\n",
      "Ver SITE ou " N ":" N ", fim.\n", 1},

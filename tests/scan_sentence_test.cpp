@@ -69,7 +69,9 @@ const Case cases[] = {
     {"1\xAA", N},
     {"20\xB0", N},
     {"1\xBA", N "\xBA"},
-    {"x\xFF" "1", "x\xFF" N},
+    {"x\xFF"
+     "1",
+     "x\xFF" N},
     {"\xE1gua 5\xAA feira", "\xE1gua " N " feira"},
     {"\xDF\xFF\xA0", "\xDF\xFF\xA0"},
     // separators in a row and at both ends

@@ -41,8 +41,8 @@ std::vector<std::string> command_line(const std::vector<std::string>& args) {
     const rlimit limit{*options.file_size_limit, *options.file_size_limit};
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
-  if (options.user_id && (::setgid(*options.user_id) != 0 ||
-                          ::setuid(*options.user_id) != 0)) {
+  if (options.user_id &&
+      (::setgid(*options.user_id) != 0 || ::setuid(*options.user_id) != 0)) {
     ::_exit(126);
   }
   std::vector<char*> raw;

@@ -11,8 +11,7 @@ namespace test_support {
 
 TempDir::TempDir() {
   std::string pattern =
-      (std::filesystem::temp_directory_path() / "uniform-test-XXXXXX")
-          .string();
+      (std::filesystem::temp_directory_path() / "uniform-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("mkdtemp failed");
   }
@@ -40,7 +39,8 @@ std::string read_file(const std::string& path) {
 
 bool exists(const std::string& path) {
   std::error_code ignored;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+  return std::filesystem::exists(
+      std::filesystem::symlink_status(path, ignored));
 }
 
 }  // namespace test_support
