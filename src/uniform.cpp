@@ -1,46 +1,17 @@
 #include "uniform.h"
 
-#include <cstdint>
 #include <string>
 
-#include "byte_reader.h"
 #include "byte_writer.h"
 #include "console.h"
+#include "pipeline.h"
 #include "platform/files.h"
-#include "read_sentence.h"
-#include "scan_sentence.h"
 
 namespace uniform {
 
 namespace {
 
 constexpr std::string_view output_suffix = ".uniform";
-
-enum class LoopEnd { complete, read_failed, write_failed };
-
-// Reads the input one sentence at a time, prints its number, and writes it
-// normalised, until the end of the input or the first failure.
-LoopEnd sentence_loop(ByteSource& input, ByteSink& output,
-                      ByteWriter& console) {
-  ByteReader in(input);
-  ByteWriter out(output);
-  std::string sent;
-  std::string word;
-  std::uint64_t counter = 0;
-  int ch = in.get();
-  while (ch != ByteReader::end) {
-    read_sentence(in, ch, sent);
-    // A line cut short by a read error is not passed off as a sentence.
-    if (in.failed()) return LoopEnd::read_failed;
-    write_sentence_line(console, ++counter);
-    word.clear();
-    scan_sentence(sent, word, out);
-    if (out.failed()) return LoopEnd::write_failed;
-    ch = in.get();
-  }
-  if (in.failed()) return LoopEnd::read_failed;
-  return out.flush() ? LoopEnd::complete : LoopEnd::write_failed;
-}
 
 int fail(ByteWriter& console, std::string_view what, std::string_view path,
          std::string_view detail = {}) {
@@ -65,12 +36,12 @@ int uniform(const char* filename, ByteSink& console_sink) {
   }
   if (!created.file) return fail(console, "can not create file", out_path);
 
-  switch (sentence_loop(*input, *created.file, console)) {
-    case LoopEnd::read_failed:
+  switch (normalise_stream(*input, *created.file, console)) {
+    case StreamEnd::read_failed:
       return fail(console, "can not read file", filename);
-    case LoopEnd::write_failed:
+    case StreamEnd::write_failed:
       return fail(console, "can not write file", out_path);
-    case LoopEnd::complete:
+    case StreamEnd::complete:
       break;
   }
   if (!created.file->close()) {

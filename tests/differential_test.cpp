@@ -1,0 +1,189 @@
+// Every kernel, and the pipeline at several thread counts and piece sizes,
+// held byte for byte to the plain sentence loop.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kernels/kernel.h"
+#include "piece_reader.h"
+#include "support/normalise_in_memory.h"
+
+namespace {
+
+using test_support::Normalised;
+
+#define N "N\xDAMERO"
+
+// Inputs where the rules meet piece boundaries, zero bytes and long runs.
+std::vector<std::string> adversarial_inputs() {
+  std::vector<std::string> inputs = {
+      "",
+      "\n",
+      "abc",
+      std::string("\0", 1),
+      std::string("x\n\0", 3),
+      "12:30 1, 5 fim. 2005.\n",
+      std::string("12\0:30 1,\0 5 2005.\0\n", 21),
+      std::string("\0:30\n:30 \0:4", 12),
+      "Ver www.x.y ou 12:30, fim.\nEm 2005. Depois 3.14 .5 a:1:b\n",
+      "w\nww w w w ft p h t t p www ftp http ww\nw",
+      "1\r\n2.\r\n\r\n",
+      std::string(100000, 'a') + "1 " + std::string(70000, '.') + "\n",
+      std::string(5000, '1') + std::string(5000, ' '),
+      std::string(3000, '\n'),
+  };
+  std::string all_bytes;
+  for (int b = 0; b < 256; ++b) {
+    all_bytes += "7";
+    all_bytes += static_cast<char>(b);
+    all_bytes += static_cast<char>(255 - b);
+    all_bytes += " ";
+  }
+  inputs.push_back(all_bytes);
+  // One long line with a rule at every position modulo small piece sizes.
+  std::string line;
+  for (int i = 0; i < 2000; ++i) line += "a 1:2 b, 3. x@y wwwz \0"[i % 21];
+  inputs.push_back(line + ".");
+  return inputs;
+}
+
+// Random text over the bytes that matter to the rules.
+std::string random_input(std::mt19937& rng, std::size_t size) {
+  static const std::string alphabet(
+      "0123456789wwwfftpphtt@@::,,..  \n\n\0\r\t-a\xAA\xBA\xFF\xE1\x1A", 40);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::string s(size, ' ');
+  for (char& c : s) c = alphabet[pick(rng)];
+  return s;
+}
+
+const std::size_t piece_sizes[] = {1, 2, 3, 5, 16, 37, 64, 1000,
+                                   uniform::PipelineOptions::default_piece_size};
+const unsigned thread_counts[] = {1, 2, 5};
+
+void expect_all_match(const std::string& input, const std::string& what) {
+  const Normalised want = test_support::reference(input);
+  for (const uniform::Kernel* kernel : uniform::available_kernels()) {
+    for (std::size_t piece_size : piece_sizes) {
+      for (unsigned threads : thread_counts) {
+        const uniform::PipelineOptions options{threads, piece_size, kernel};
+        ASSERT_TRUE(test_support::pipeline(input, options) == want)
+            << what << ": kernel " << kernel->name << ", piece size "
+            << piece_size << ", " << threads << " threads";
+      }
+    }
+  }
+}
+
+TEST(Differential, AdversarialInputs) {
+  const auto inputs = adversarial_inputs();
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    expect_all_match(inputs[i], "adversarial input " + std::to_string(i));
+  }
+}
+
+TEST(Differential, RandomInputs) {
+  std::mt19937 rng(12345);
+  for (int round = 0; round < 60; ++round) {
+    const std::size_t size = std::uniform_int_distribution<std::size_t>(
+        0, round < 40 ? 200 : 20000)(rng);
+    expect_all_match(random_input(rng, size),
+                     "random input " + std::to_string(round));
+  }
+}
+
+TEST(Differential, KernelsAgreeOnEveryWellFormedPiece) {
+  // Pieces as the reader cuts them, including from inside a line.
+  std::mt19937 rng(777);
+  for (int round = 0; round < 3000; ++round) {
+    std::string piece = random_input(rng, round % 90);
+    piece += " \n"[round % 2];
+    const bool continues_line = round % 3 == 0;
+    uniform::PieceBuffer want;
+    const auto want_lines = uniform::normalise_piece(
+        uniform::reference_kernel, piece, continues_line, want);
+    for (const uniform::Kernel* kernel : uniform::available_kernels()) {
+      uniform::PieceBuffer got;
+      const auto lines =
+          uniform::normalise_piece(*kernel, piece, continues_line, got);
+      ASSERT_EQ(std::string(got.data(), got.size()),
+                std::string(want.data(), want.size()))
+          << kernel->name << " on round " << round;
+      ASSERT_EQ(lines, want_lines) << kernel->name;
+    }
+  }
+}
+
+TEST(Differential, FastKernelsHandleTextWithoutZeroBytesThemselves) {
+  // The fallback must not hide a kernel that declines everything.
+  const std::string piece = "Ver www.x.y ou 12:30, fim.\n";
+  for (const uniform::Kernel* kernel : uniform::available_kernels()) {
+    uniform::PieceBuffer out;
+    const uniform::PieceResult r = kernel->normalise(piece, false, out);
+    EXPECT_TRUE(r.done) << kernel->name;
+    EXPECT_EQ(std::string(out.data(), out.size()),
+              "Ver SITE ou " N ":" N ", fim.\n")
+        << kernel->name;
+    EXPECT_EQ(r.lines, 1u) << kernel->name;
+  }
+}
+
+TEST(Differential, ProcessorKernelsAreOffered) {
+  std::vector<std::string> names;
+  for (const uniform::Kernel* k : uniform::available_kernels()) {
+    names.push_back(k->name);
+  }
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ(names.front(), "reference");
+  EXPECT_EQ(names[1], "table");
+  EXPECT_EQ(&uniform::best_kernel(), uniform::available_kernels().back());
+#if defined(__x86_64__)
+  EXPECT_NE(std::find(names.begin(), names.end(), "sse2"), names.end());
+#endif
+}
+
+TEST(PieceReader, CutsAfterNewlineThenAfterAHardSeparator) {
+  struct Case {
+    std::string data;
+    std::size_t cut;
+  };
+  const Case cases[] = {
+      {"abc\ndef", 4}, {"a\nb c", 2},  {"abc def", 4}, {"1:2,3.4", 0},
+      {"abc", 0},      {"ab\xFF" "c", 3}, {"x\ty", 2},    {"", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(uniform::find_cut(c.data.data(), c.data.size()), c.cut)
+        << c.data;
+  }
+}
+
+TEST(PieceReader, HugeWordGrowsThePieceAndLongLinesDoNot) {
+  const std::string input = std::string(50000, 'p') + " " +
+                            std::string(30000, 'q') + " x y z\n" +
+                            std::string(20000, ' ');
+  uniform::StringSource source(input);
+  uniform::PieceReader reader(source, 1000);
+  uniform::PieceBuffer piece;
+  bool continues = false;
+  std::string joined;
+  std::size_t largest = 0;
+  int pieces = 0;
+  while (reader.next(piece, continues)) {
+    // A piece continues a line exactly when the one before did not end it.
+    EXPECT_EQ(continues, !joined.empty() && joined.back() != '\n');
+    joined.append(piece.data(), piece.size());
+    largest = std::max(largest, piece.size());
+    ++pieces;
+  }
+  EXPECT_FALSE(reader.failed());
+  EXPECT_TRUE(joined == input + "\n");  // with the missing newline added
+  EXPECT_GE(largest, 50001u);   // the first word could not be cut
+  EXPECT_LT(largest, 120000u);  // and growing stopped once it could
+  EXPECT_GE(pieces, 3);
+}
+
+#undef N
+
+}  // namespace
