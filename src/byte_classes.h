@@ -28,7 +28,8 @@ constexpr Joins joins_class(unsigned char b) {
 
 inline constexpr std::array<Joins, 256> joins_table = [] {
   std::array<Joins, 256> t{};
-  for (int b = 0; b < 256; ++b) t[b] = joins_class(static_cast<unsigned char>(b));
+  for (int b = 0; b < 256; ++b)
+    t[b] = joins_class(static_cast<unsigned char>(b));
   return t;
 }();
 

@@ -25,8 +25,7 @@ struct Slot {
 // failed.
 bool write_piece(const Slot& slot, ByteSink& output, ByteWriter& console,
                  SentenceNumbers& numbers) {
-  if (slot.out.size() != 0 &&
-      !output.write(slot.out.data(), slot.out.size())) {
+  if (slot.out.size() != 0 && !output.write(slot.out.data(), slot.out.size())) {
     return false;
   }
   if (!console.failed()) numbers.write(console, slot.lines);
@@ -35,8 +34,8 @@ bool write_piece(const Slot& slot, ByteSink& output, ByteWriter& console,
 
 void normalise_slot(const Kernel& kernel, Slot& slot) {
   slot.out.clear();
-  slot.lines = normalise_piece(
-      kernel, {slot.in.data(), slot.in.size()}, slot.continues_line, slot.out);
+  slot.lines = normalise_piece(kernel, {slot.in.data(), slot.in.size()},
+                               slot.continues_line, slot.out);
 }
 
 StreamEnd run_in_one_thread(PieceReader& reader, ByteSink& output,
@@ -68,7 +67,8 @@ class Pipeline {
 
   StreamEnd run() {
     std::vector<std::thread> threads;
-    for (unsigned i = 0; i < workers_; ++i) threads.emplace_back([this] { work(); });
+    for (unsigned i = 0; i < workers_; ++i)
+      threads.emplace_back([this] { work(); });
     threads.emplace_back([this] { write_all(); });
     read_all();
     for (std::thread& t : threads) t.join();
@@ -106,9 +106,8 @@ class Pipeline {
       std::uint64_t k;
       {
         std::unique_lock lock(mutex_);
-        work_ready_.wait(lock, [&] {
-          return write_failed_ || taken_ < read_ || !reading_;
-        });
+        work_ready_.wait(
+            lock, [&] { return write_failed_ || taken_ < read_ || !reading_; });
         if (write_failed_ || taken_ == read_) return;
         k = taken_++;
       }

@@ -59,8 +59,8 @@ std::string random_input(std::mt19937& rng, std::size_t size) {
   return s;
 }
 
-const std::size_t piece_sizes[] = {1, 2, 3, 5, 16, 37, 64, 1000,
-                                   uniform::PipelineOptions::default_piece_size};
+const std::size_t piece_sizes[] = {
+    1, 2, 3, 5, 16, 37, 64, 1000, uniform::PipelineOptions::default_piece_size};
 const unsigned thread_counts[] = {1, 2, 5};
 
 void expect_all_match(const std::string& input, const std::string& what) {
@@ -150,12 +150,19 @@ TEST(PieceReader, CutsAfterNewlineThenAfterAHardSeparator) {
     std::size_t cut;
   };
   const Case cases[] = {
-      {"abc\ndef", 4}, {"a\nb c", 2},  {"abc def", 4}, {"1:2,3.4", 0},
-      {"abc", 0},      {"ab\xFF" "c", 3}, {"x\ty", 2},    {"", 0},
+      {"abc\ndef", 4},
+      {"a\nb c", 2},
+      {"abc def", 4},
+      {"1:2,3.4", 0},
+      {"abc", 0},
+      {"ab\xFF"
+       "c",
+       3},
+      {"x\ty", 2},
+      {"", 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(uniform::find_cut(c.data.data(), c.data.size()), c.cut)
-        << c.data;
+    EXPECT_EQ(uniform::find_cut(c.data.data(), c.data.size()), c.cut) << c.data;
   }
 }
 
@@ -179,8 +186,8 @@ TEST(PieceReader, HugeWordGrowsThePieceAndLongLinesDoNot) {
   }
   EXPECT_FALSE(reader.failed());
   EXPECT_TRUE(joined == input + "\n");  // with the missing newline added
-  EXPECT_GE(largest, 50001u);   // the first word could not be cut
-  EXPECT_LT(largest, 120000u);  // and growing stopped once it could
+  EXPECT_GE(largest, 50001u);           // the first word could not be cut
+  EXPECT_LT(largest, 120000u);          // and growing stopped once it could
   EXPECT_GE(pieces, 3);
 }
 

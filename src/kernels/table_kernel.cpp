@@ -1,5 +1,5 @@
-// The portable fast kernel: one table look-up per byte finds the bytes that
-// may start a trigger, or that need counting or declining.
+// The portable fast kernel: a table look-up per byte finds the bytes that
+// may start a trigger; only those are looked at further.
 #include <array>
 #include <cstdint>
 
@@ -10,7 +10,7 @@ namespace uniform {
 
 namespace {
 
-enum : std::uint8_t { plain = 0, maybe_trigger = 1, newline = 2, zero = 3 };
+enum : std::uint8_t { plain = 0, maybe_trigger = 1, newline = 2, zero = 4 };
 
 constexpr std::array<std::uint8_t, 256> kind_table = [] {
   std::array<std::uint8_t, 256> t{};
@@ -21,30 +21,27 @@ constexpr std::array<std::uint8_t, 256> kind_table = [] {
   return t;
 }();
 
-struct TableFinder {
-  static trigger_scan::Stop find(const unsigned char* p, std::size_t from,
-                                 std::size_t n, std::uint64_t& lines) {
-    for (std::size_t i = from; i < n; ++i) {
-      switch (kind_table[p[i]]) {
-        case plain:
-          break;
-        case maybe_trigger:
-          if (trigger_scan::trigger_at(p, i, n)) return {i, false};
-          break;
-        case newline:
-          ++lines;
-          break;
-        default:
-          return {i, true};
+struct TableScanner {
+  static trigger_scan::BlockMasks scan(const unsigned char* p) {
+    trigger_scan::BlockMasks m;
+    std::uint8_t seen = 0;
+    for (std::size_t i = 0; i < trigger_scan::block; ++i) {
+      const std::uint8_t kind = kind_table[p[i]];
+      seen |= kind;
+      m.newlines |= std::uint64_t{kind == newline} << i;
+      if (kind == maybe_trigger &&
+          trigger_scan::trigger_at(p, i, i + 1 + trigger_scan::lookahead)) {
+        m.triggers |= std::uint64_t{1} << i;
       }
     }
-    return {n, false};
+    m.zero_byte = (seen & zero) != 0;
+    return m;
   }
 };
 
 PieceResult normalise_table(std::string_view piece, bool continues_line,
                             PieceBuffer& out) {
-  return trigger_scan::normalise<TableFinder>(piece, continues_line, out);
+  return trigger_scan::normalise<TableScanner>(piece, continues_line, out);
 }
 
 }  // namespace

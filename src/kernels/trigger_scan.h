@@ -4,13 +4,16 @@
 // word. So a kernel looks for triggers, works out the word around each one,
 // and copies everything between labelled words in bulk.
 //
-// A Finder scans forward for the next trigger; the kernels differ only in
-// how (a table, SSE2, AVX2). It also counts the newlines it passes and
-// reports zero bytes, which change what the bytes around them mean: a piece
-// that holds one is declined and goes to the reference.
+// A Scanner looks at one block of 64 bytes (and may read 3 more, for the
+// longest trigger) and gives a bit per byte for the triggers and the
+// newlines, and whether a zero byte is there. The kernels differ only in how
+// (a table, SSE2, AVX2). Zero bytes change what the bytes around them mean,
+// so a piece that holds one is declined and goes to the reference.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "../byte_classes.h"
@@ -19,10 +22,31 @@
 
 namespace uniform::trigger_scan {
 
+inline constexpr std::size_t block = 64;
+inline constexpr std::size_t lookahead = 3;  // "http" reads 3 bytes on
+
+struct BlockMasks {
+  std::uint64_t triggers = 0;
+  std::uint64_t newlines = 0;
+  bool zero_byte = false;
+};
+
+// What a vector Scanner can also tell about a block, so that words are found
+// from bits instead of byte by byte.
+struct WordMasks {
+  std::uint64_t always = 0;  // letters, '/' and '@': they join in any context
+  std::uint64_t colons = 0;
+  std::uint64_t commas = 0;
+  std::uint64_t stops = 0;
+  std::uint64_t spaces = 0;
+  std::uint64_t digits = 0;
+  std::uint64_t ats = 0;
+  std::uint64_t sites = 0;  // where "www", "ftp" or "http" starts
+};
+
 inline bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-// Whether a trigger starts at p[i]; p must hold at least 3 bytes after i or
-// end with a newline before them (which no trigger spells).
+// Whether a trigger starts at p[i], looking no further than p[n - 1].
 inline bool trigger_at(const unsigned char* p, std::size_t i, std::size_t n) {
   const unsigned char c = p[i];
   if (is_digit(c) || c == '@') return true;
@@ -55,35 +79,161 @@ inline bool joins_at(const unsigned char* p, std::size_t i,
   }
 }
 
-// Where a scan of the Finder stopped.
-struct Stop {
-  std::size_t at;    // a trigger's position, or n when none is left
-  bool zero_byte;    // a zero byte was met: decline the piece
+// The label of a word known to hold a trigger: without a site or an '@' in
+// it, the trigger was a digit.
+inline std::string_view label_of_triggered(const unsigned char* w,
+                                           std::size_t n) {
+  bool at = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char c = w[i];
+    if ((c == 'w' || c == 'f' || c == 'h') && trigger_at(w, i, n)) {
+      return site_label;
+    }
+    at |= c == '@';
+  }
+  return at ? email_label : number_label;
+}
+
+// Writes the input up to each labelled word, then its label, and the rest
+// of the piece at the end.
+class Emitter {
+ public:
+  Emitter(std::string_view piece, bool continues_line, PieceBuffer& out)
+      : p_(reinterpret_cast<const unsigned char*>(piece.data())),
+        n_(piece.size()),
+        continues_line_(continues_line),
+        out_(out) {}
+
+  std::size_t copied() const { return copied_; }
+
+  // The word around the trigger at t, found byte by byte.
+  void word_at(std::size_t t) {
+    if (t < copied_) return;  // inside the word labelled last
+    const std::size_t start = start_before(t);
+    const std::size_t end = end_after(t + 1);
+    label_word(start, end, label_of_triggered(p_ + start, end - start));
+  }
+
+  // Where the word that holds p[i] starts, if it started before i.
+  std::size_t start_before(std::size_t i) const {
+    while (i > copied_ && joins_at(p_, i - 1, continues_line_)) --i;
+    return i;
+  }
+
+  // The end of the word that p[i - 1] belongs to. The piece ends with a
+  // separator, so this stops inside it.
+  std::size_t end_after(std::size_t i) const {
+    while (joins_at(p_, i, continues_line_)) ++i;
+    return i;
+  }
+
+  void label_word(std::size_t start, std::size_t end, std::string_view label) {
+    copy_to(start);
+    out_.append(label.data(), label.size());
+    copied_ = end;
+  }
+
+  void finish() { copy_to(n_); }
+
+ private:
+  void copy_to(std::size_t i) {
+    out_.append(reinterpret_cast<const char*>(p_) + copied_, i - copied_);
+  }
+
+  const unsigned char* p_;
+  std::size_t n_;
+  bool continues_line_;
+  PieceBuffer& out_;
+  std::size_t copied_ = 0;  // input before this is already written
 };
 
-template <class Finder>
+// The bits from first (inclusive) to last (exclusive) of a block.
+inline std::uint64_t bit_range(unsigned first, unsigned last) {
+  const std::uint64_t below_last =
+      last >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << last) - 1;
+  return below_last & (~std::uint64_t{0} << first);
+}
+
+// Labels the words around the triggers of one block at p + pos, taking word
+// boundaries from the joining bits. Words that reach past the block are
+// finished byte by byte.
+template <class Scanner>
+void label_block_words(const unsigned char* p, std::size_t pos,
+                       bool continues_line, const BlockMasks& m,
+                       Emitter& emit) {
+  const WordMasks w = Scanner::words(p + pos);
+  // The neighbours that the context rules look at, across the block edges.
+  const bool digit_before = pos != 0 && is_digit(p[pos - 1]);
+  const bool line_before = pos == 0 ? !continues_line : p[pos - 1] == '\n';
+  const std::uint64_t after = p[pos + block];
+  const std::uint64_t prev_digit = w.digits << 1 | std::uint64_t{digit_before};
+  const std::uint64_t prev_newline =
+      m.newlines << 1 | std::uint64_t{line_before};
+  const std::uint64_t next_space = w.spaces >> 1 | std::uint64_t{after == ' '}
+                                                       << 63;
+  const std::uint64_t next_newline =
+      m.newlines >> 1 | std::uint64_t{after == '\n'} << 63;
+  const std::uint64_t breaks =
+      ~(w.always | (w.colons & ~prev_digit & ~prev_newline) |
+        (w.commas & ~next_space) | (w.stops & ~next_newline));
+
+  std::uint64_t triggers = m.triggers;
+  if (emit.copied() > pos)
+    triggers &= ~bit_range(0, static_cast<unsigned>(std::min<std::size_t>(
+                                  emit.copied() - pos, 64)));
+  while (triggers != 0) {
+    const unsigned r = static_cast<unsigned>(__builtin_ctzll(triggers));
+    const std::uint64_t before = breaks & bit_range(0, r);
+    const std::uint64_t later = breaks & bit_range(r, 64);
+    const std::size_t start =
+        before != 0 ? pos + 64 - static_cast<unsigned>(__builtin_clzll(before))
+                    : emit.start_before(pos);
+    const std::size_t end =
+        later != 0 ? pos + static_cast<unsigned>(__builtin_ctzll(later))
+                   : emit.end_after(pos + block);
+    std::string_view label;
+    if (before != 0 && later != 0) {
+      const std::uint64_t word = bit_range(static_cast<unsigned>(start - pos),
+                                           static_cast<unsigned>(end - pos));
+      label = (w.sites & word) != 0 ? site_label
+              : (w.ats & word) != 0 ? email_label
+                                    : number_label;
+    } else {
+      label = label_of_triggered(p + start, end - start);
+    }
+    emit.label_word(start, end, label);
+    if (later == 0) return;
+    triggers &= ~bit_range(0, static_cast<unsigned>(end - pos));
+  }
+}
+
+template <class Scanner>
 PieceResult normalise(std::string_view piece, bool continues_line,
                       PieceBuffer& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
   const std::size_t n = piece.size();
   PieceResult result{false, 0};
-  std::size_t copied = 0;  // input before this is already written
-  std::size_t from = 0;
-  for (;;) {
-    const Stop stop = Finder::find(p, from, n, result.lines);
-    if (stop.zero_byte) return result;
-    if (stop.at == n) break;
-    std::size_t start = stop.at;
-    while (start > copied && joins_at(p, start - 1, continues_line)) --start;
-    std::size_t end = stop.at + 1;
-    while (joins_at(p, end, continues_line)) ++end;  // the last byte stops it
-    out.append(piece.data() + copied, start - copied);
-    const std::string_view label = label_for(piece.substr(start, end - start));
-    out.append(label.data(), label.size());
-    copied = end;
-    from = end;
+  Emitter emit(piece, continues_line, out);
+  std::size_t pos = 0;
+  for (; pos + block + lookahead <= n; pos += block) {
+    const BlockMasks m = Scanner::scan(p + pos);
+    if (m.zero_byte) return result;
+    result.lines += static_cast<unsigned>(__builtin_popcountll(m.newlines));
+    if (m.triggers == 0) continue;
+    if constexpr (requires { Scanner::words(p); }) {
+      label_block_words<Scanner>(p, pos, continues_line, m, emit);
+    } else {
+      for (std::uint64_t t = m.triggers; t != 0; t &= t - 1) {
+        emit.word_at(pos + static_cast<unsigned>(__builtin_ctzll(t)));
+      }
+    }
   }
-  out.append(piece.data() + copied, n - copied);
+  for (; pos < n; ++pos) {
+    if (p[pos] == 0) return result;
+    result.lines += p[pos] == '\n';
+    if (trigger_at(p, pos, n)) emit.word_at(pos);
+  }
+  emit.finish();
   result.done = true;
   return result;
 }

@@ -1,0 +1,64 @@
+// Holds every kernel, and the pipeline at the thread count and piece size
+// that the first two bytes choose, to the plain sentence loop.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "kernels/kernel.h"
+#include "support/normalise_in_memory.h"
+
+namespace {
+
+[[noreturn]] void mismatch(const char* what, const uniform::Kernel& kernel) {
+  std::fprintf(stderr, "%s differs from the reference with kernel %s\n", what,
+               kernel.name);
+  std::abort();
+}
+
+// The input as one piece, made well formed by a final newline.
+void check_piece(std::string_view input, bool continues_line) {
+  std::string piece(input);
+  piece.push_back('\n');
+  uniform::PieceBuffer want;
+  const auto want_lines = uniform::normalise_piece(uniform::reference_kernel,
+                                                   piece, continues_line, want);
+  for (const uniform::Kernel* kernel : uniform::available_kernels()) {
+    uniform::PieceBuffer got;
+    const auto lines =
+        uniform::normalise_piece(*kernel, piece, continues_line, got);
+    if (lines != want_lines || std::string_view(got.data(), got.size()) !=
+                                   std::string_view(want.data(), want.size())) {
+      mismatch("a piece", *kernel);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  if (size < 2) return 0;
+  const std::size_t piece_size =
+      data[0] < 250 ? 1 + data[0] % 97
+                    : uniform::PipelineOptions::default_piece_size;
+  const unsigned threads = 1 + data[1] % 4;  // 1 to 4
+  const std::string_view input(reinterpret_cast<const char*>(data + 2),
+                               size - 2);
+  check_piece(input, (data[1] & 0x80) != 0);
+  const test_support::Normalised want = test_support::reference(input);
+  // Every kernel in one thread; the threaded pipeline, whose threads cost
+  // more to start than the rest of a run, with the best one.
+  for (const uniform::Kernel* kernel : uniform::available_kernels()) {
+    const uniform::PipelineOptions options{1, piece_size, kernel};
+    if (!(test_support::pipeline(input, options) == want)) {
+      mismatch("the pipeline in one thread", *kernel);
+    }
+  }
+  const uniform::Kernel& best = uniform::best_kernel();
+  if (threads > 1 &&
+      !(test_support::pipeline(input, {threads, piece_size, &best}) == want)) {
+    mismatch("the threaded pipeline", best);
+  }
+  return 0;
+}
