@@ -3,44 +3,16 @@
 #include <cstdint>
 #include <string>
 
-#include "byte_reader.h"
 #include "byte_writer.h"
 #include "console.h"
 #include "platform/files.h"
-#include "read_sentence.h"
-#include "scan_sentence.h"
+#include "sentence_loop.h"
 
 namespace uniform {
 
 namespace {
 
 constexpr std::string_view output_suffix = ".uniform";
-
-enum class LoopEnd { complete, read_failed, write_failed };
-
-// Reads the input one sentence at a time, prints its number, and writes it
-// normalised, until the end of the input or the first failure.
-LoopEnd sentence_loop(ByteSource& input, ByteSink& output,
-                      ByteWriter& console) {
-  ByteReader in(input);
-  ByteWriter out(output);
-  std::string sent;
-  std::string word;
-  std::uint64_t counter = 0;
-  int ch = in.get();
-  while (ch != ByteReader::end) {
-    read_sentence(in, ch, sent);
-    // A line cut short by a read error is not passed off as a sentence.
-    if (in.failed()) return LoopEnd::read_failed;
-    write_sentence_line(console, ++counter);
-    word.clear();
-    scan_sentence(sent, word, out);
-    if (out.failed()) return LoopEnd::write_failed;
-    ch = in.get();
-  }
-  if (in.failed()) return LoopEnd::read_failed;
-  return out.flush() ? LoopEnd::complete : LoopEnd::write_failed;
-}
 
 int fail(ByteWriter& console, std::string_view what, std::string_view path,
          std::string_view detail = {}) {
@@ -65,7 +37,8 @@ int uniform(const char* filename, ByteSink& console_sink) {
   }
   if (!created.file) return fail(console, "can not create file", out_path);
 
-  switch (sentence_loop(*input, *created.file, console)) {
+  std::uint64_t sentences = 0;
+  switch (sentence_loop(*input, *created.file, console, sentences)) {
     case LoopEnd::read_failed:
       return fail(console, "can not read file", filename);
     case LoopEnd::write_failed:
