@@ -23,12 +23,14 @@ struct Slot {
 
 // Writes one normalised piece and its progress lines; false when the output
 // failed.
-bool write_piece(const Slot& slot, ByteSink& output, ByteWriter& console,
+bool write_piece(const Slot& slot, ByteSink& output, ByteWriter* console,
                  SentenceNumbers& numbers) {
   if (slot.out.size() != 0 && !output.write(slot.out.data(), slot.out.size())) {
     return false;
   }
-  if (!console.failed()) numbers.write(console, slot.lines);
+  if (console != nullptr && !console->failed()) {
+    numbers.write(*console, slot.lines);
+  }
   return true;
 }
 
@@ -39,7 +41,7 @@ void normalise_slot(const Kernel& kernel, Slot& slot) {
 }
 
 StreamEnd run_in_one_thread(PieceReader& reader, ByteSink& output,
-                            ByteWriter& console, const Kernel& kernel) {
+                            ByteWriter* console, const Kernel& kernel) {
   Slot slot;
   SentenceNumbers numbers;
   while (reader.next(slot.in, slot.continues_line)) {
@@ -56,7 +58,7 @@ StreamEnd run_in_one_thread(PieceReader& reader, ByteSink& output,
 // k % slots until it has been written.
 class Pipeline {
  public:
-  Pipeline(PieceReader& reader, ByteSink& output, ByteWriter& console,
+  Pipeline(PieceReader& reader, ByteSink& output, ByteWriter* console,
            const Kernel& kernel, unsigned workers)
       : reader_(reader),
         output_(output),
@@ -143,7 +145,7 @@ class Pipeline {
 
   PieceReader& reader_;
   ByteSink& output_;
-  ByteWriter& console_;
+  ByteWriter* console_;
   const Kernel& kernel_;
   unsigned workers_;
   std::vector<Slot> slots_;
@@ -168,7 +170,7 @@ unsigned thread_count(unsigned requested) {
 }  // namespace
 
 StreamEnd normalise_stream(ByteSource& input, ByteSink& output,
-                           ByteWriter& console,
+                           ByteWriter* console,
                            const PipelineOptions& options) {
   PieceReader reader(input, options.piece_size);
   const Kernel& kernel = options.kernel ? *options.kernel : best_kernel();

@@ -22,9 +22,9 @@ struct PipelineOptions {
 };
 
 // Writes the normalised input to output and a "Sentence N" line per line to
-// console, until the end or the first failure.
+// console (unless it is null), until the end or the first failure.
 StreamEnd normalise_stream(ByteSource& input, ByteSink& output,
-                           ByteWriter& console,
+                           ByteWriter* console,
                            const PipelineOptions& options = {});
 
 }  // namespace uniform

@@ -36,7 +36,7 @@ int uniform(const char* filename, ByteSink& console_sink) {
   }
   if (!created.file) return fail(console, "can not create file", out_path);
 
-  switch (normalise_stream(*input, *created.file, console)) {
+  switch (normalise_stream(*input, *created.file, &console)) {
     case StreamEnd::read_failed:
       return fail(console, "can not read file", filename);
     case StreamEnd::write_failed:

@@ -31,7 +31,7 @@ inline Normalised pipeline(std::string_view input,
   uniform::StringSink out;
   uniform::StringSink console;
   uniform::ByteWriter console_writer(console);
-  uniform::normalise_stream(in, out, console_writer, options);
+  uniform::normalise_stream(in, out, &console_writer, options);
   console_writer.flush();
   return {out.bytes, console.bytes};
 }

@@ -1,0 +1,26 @@
+#include "uniform/normalise.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "byte_sink.h"
+#include "byte_source.h"
+#include "pipeline.h"
+
+namespace uniform {
+
+std::string normalise(std::string_view latin1_text, std::uint64_t* sentences) {
+  StringSource input(latin1_text);
+  StringSink output;
+  // Memory can neither fail to give bytes nor refuse them, so the run
+  // always completes; progress lines have no place here.
+  normalise_stream(input, output, nullptr);
+  if (sentences != nullptr) {
+    // Every sentence ends with one newline, and no label holds one.
+    *sentences = static_cast<std::uint64_t>(
+        std::count(output.bytes.begin(), output.bytes.end(), '\n'));
+  }
+  return std::move(output.bytes);
+}
+
+}  // namespace uniform

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix with `cmake --install`, checks the
+# installed files and program, then builds and runs the consumer project
+# against the installed package.
+# Usage: install_test.sh BUILD_DIR CONSUMER_SOURCE CXX CXX_FLAGS LINK_FLAGS BUILD_TYPE
+set -euo pipefail
+build=$1 consumer=$2 cxx=$3 cxx_flags=$4 link_flags=$5 build_type=$6
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+prefix=$tmp/prefix
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >"$tmp/install.log"
+
+for f in bin/uniform share/man/man1/uniform.1 include/uniform/normalise.h \
+  lib/libuniform.a lib/cmake/uniform/uniformConfig.cmake \
+  lib/cmake/uniform/uniformConfigVersion.cmake \
+  lib/cmake/uniform/uniformTargets.cmake; do
+  [ -f "$prefix/$f" ] || fail "not installed: $f"
+done
+
+# Latin-1 input with a site, an e-mail, numbers, a zero byte and no final
+# newline; the expected bytes are written out by hand.
+printf 'Ver www.x.y ou 12:30, fim.\nana@x.pt S\xe3o 1,5\0\n\nEm 2005.' >"$tmp/in.txt"
+printf 'Ver SITE ou N\xdaMERO:N\xdaMERO, fim.\nE-MAIL S\xe3o N\xdaMERO\n\nEm N\xdaMERO.\n' >"$tmp/want"
+
+progress=$("$prefix/bin/uniform" "$tmp/in.txt")
+[ "$progress" = $'Sentence 1\nSentence 2\nSentence 3\nSentence 4' ] ||
+  fail "installed program printed: $progress"
+cmp "$tmp/in.txt.uniform" "$tmp/want" || fail "installed program output"
+
+# The consumer is built as this build was, so that a sanitised library
+# links with its runtime.
+cmake -S "$consumer" -B "$tmp/consumer" -G Ninja \
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
+  -DCMAKE_CXX_FLAGS="$cxx_flags" -DCMAKE_EXE_LINKER_FLAGS="$link_flags" \
+  -DCMAKE_BUILD_TYPE="$build_type" >"$tmp/configure.log" ||
+  { cat "$tmp/configure.log" >&2; fail "consumer does not configure"; }
+cmake --build "$tmp/consumer" >"$tmp/build.log" ||
+  { cat "$tmp/build.log" >&2; fail "consumer does not build"; }
+
+"$tmp/consumer/consumer" <"$tmp/in.txt" >"$tmp/got" 2>"$tmp/count"
+cmp "$tmp/got" "$tmp/want" || fail "consumer output differs"
+[ "$(cat "$tmp/count")" = "sentences: 4" ] ||
+  fail "consumer counted: $(cat "$tmp/count")"
+
+# The package refuses a consumer that needs the next major version.
+if cmake -S "$consumer" -B "$tmp/too-new" -G Ninja \
+  -DCMAKE_PREFIX_PATH="$prefix" -DUNIFORM_WANTED_VERSION=2.0 \
+  >"$tmp/too-new.log" 2>&1; then
+  fail "find_package(uniform 2.0) accepted version 1"
+fi
+grep -q 'compatible with requested version "2.0"' "$tmp/too-new.log" ||
+  fail "refused for another reason than the version"
+echo "install and consumer: ok"
