@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "read_sentence.h"
 #include "scan_sentence.h"
+#include "text_mode.h"
 
 namespace uniform {
 
@@ -42,6 +43,17 @@ LoopEnd sentence_loop(ByteSource& input, ByteSink& output,
   return out.flush() ? LoopEnd::complete : LoopEnd::write_failed;
 }
 
+// The sentence loop over the files as the platform's text streams show them.
+LoopEnd run_files(ByteSource& input, ByteSink& output, ByteWriter& console) {
+  if constexpr (platform::text_mode) {
+    TextModeSource text_input(input);
+    TextModeSink text_output(output);
+    return sentence_loop(text_input, text_output, console);
+  } else {
+    return sentence_loop(input, output, console);
+  }
+}
+
 int fail(ByteWriter& console, std::string_view what, std::string_view path,
          std::string_view detail = {}) {
   write_error_line(console, what, path, detail);
@@ -65,7 +77,7 @@ int uniform(const char* filename, ByteSink& console_sink) {
   }
   if (!created.file) return fail(console, "can not create file", out_path);
 
-  switch (sentence_loop(*input, *created.file, console)) {
+  switch (run_files(*input, *created.file, console)) {
     case LoopEnd::read_failed:
       return fail(console, "can not read file", filename);
     case LoopEnd::write_failed:
