@@ -19,6 +19,9 @@ if(NOT WINE)
 endif()
 
 if(NOT EXISTS "$ENV{WINEPREFIX}/system.reg")
+  # wine makes the prefix folder itself, but not the folders above it.
+  get_filename_component(prefix_parent "$ENV{WINEPREFIX}" DIRECTORY)
+  file(MAKE_DIRECTORY "${prefix_parent}")
   execute_process(COMMAND "${WINE}" wineboot --init
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out
                   TIMEOUT 240)
