@@ -1,11 +1,12 @@
 // uniform FILE: writes FILE.uniform with sites, e-mails and numbers replaced.
 #include "byte_writer.h"
 #include "platform/files.h"
+#include "text_mode.h"
 #include "uniform.h"
 
-int main(int argc, char** argv) {
-  uniform::platform::prepare_process();
-  uniform::ByteSink& console = uniform::platform::standard_output();
+namespace {
+
+int run(int argc, char** argv, uniform::ByteSink& console) {
   if (argc < 2) {
     uniform::ByteWriter out(console);
     out.write("\tERROR: no input file given (usage: uniform FILE)\n");
@@ -13,4 +14,18 @@ int main(int argc, char** argv) {
     return uniform::exit_failure;
   }
   return uniform::uniform(argv[1], console);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  uniform::platform::prepare_process();
+  uniform::ByteSink& console = uniform::platform::standard_output();
+  if constexpr (uniform::platform::text_mode) {
+    // Standard output is a text stream too: its lines end as the system's.
+    uniform::TextModeSink text_console(console);
+    return run(argc, argv, text_console);
+  } else {
+    return run(argc, argv, console);
+  }
 }

@@ -6,12 +6,24 @@
 #include "console.h"
 #include "pipeline.h"
 #include "platform/files.h"
+#include "text_mode.h"
 
 namespace uniform {
 
 namespace {
 
 constexpr std::string_view output_suffix = ".uniform";
+
+// The files as the platform's text streams show them.
+StreamEnd run_files(ByteSource& input, ByteSink& output, ByteWriter& console) {
+  if constexpr (platform::text_mode) {
+    TextModeSource text_input(input);
+    TextModeSink text_output(output);
+    return normalise_stream(text_input, text_output, &console);
+  } else {
+    return normalise_stream(input, output, &console);
+  }
+}
 
 int fail(ByteWriter& console, std::string_view what, std::string_view path,
          std::string_view detail = {}) {
@@ -36,7 +48,7 @@ int uniform(const char* filename, ByteSink& console_sink) {
   }
   if (!created.file) return fail(console, "can not create file", out_path);
 
-  switch (normalise_stream(*input, *created.file, &console)) {
+  switch (run_files(*input, *created.file, console)) {
     case StreamEnd::read_failed:
       return fail(console, "can not read file", filename);
     case StreamEnd::write_failed:

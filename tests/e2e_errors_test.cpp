@@ -13,6 +13,7 @@
 #include <string>
 
 #include "support/run_program.h"
+#include "support/target.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -24,6 +25,7 @@ using test_support::run_uniform;
 using test_support::RunOptions;
 using test_support::Stdout;
 using test_support::TempDir;
+using test_support::text_bytes;
 using test_support::write_file;
 
 #define N "N\xDAMERO"
@@ -40,7 +42,8 @@ std::string text(std::size_t size) {
 // The lines printed before an error: "Sentence 1\n" up to some number, as
 // far as the run got, then the error line.
 ::testing::AssertionResult progress_then(const std::string& out,
-                                         const std::string& error_line) {
+                                         const std::string& error_text) {
+  const std::string error_line = text_bytes(error_text);
   if (out.size() < error_line.size() ||
       out.compare(out.size() - error_line.size(), error_line.size(),
                   error_line) != 0) {
@@ -50,7 +53,7 @@ std::string text(std::size_t size) {
   std::string progress = out.substr(0, out.size() - error_line.size());
   std::string want;
   for (int i = 1; want.size() < progress.size(); ++i) {
-    want += "Sentence " + std::to_string(i) + "\n";
+    want += text_bytes("Sentence " + std::to_string(i) + "\n");
   }
   if (want != progress) {
     return ::testing::AssertionFailure() << "progress lines are not 1..n";
@@ -61,7 +64,8 @@ std::string text(std::size_t size) {
 TEST(Errors, NoArgument) {
   const auto r = run_uniform({});
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(r.out, "\tERROR: no input file given (usage: uniform FILE)\n");
+  EXPECT_EQ(r.out,
+            text_bytes("\tERROR: no input file given (usage: uniform FILE)\n"));
 }
 
 TEST(Errors, MissingInput) {
@@ -69,7 +73,7 @@ TEST(Errors, MissingInput) {
   const std::string in = dir.file("missing.txt");
   const auto r = run_uniform({in});
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(r.out, "\tERROR: can not open file " + in + "\n");
+  EXPECT_EQ(r.out, text_bytes("\tERROR: can not open file " + in + "\n"));
   EXPECT_FALSE(exists(in + ".uniform"));
 }
 
@@ -79,7 +83,7 @@ TEST(Errors, DirectoryAsInput) {
   fs::create_directory(in);
   const auto r = run_uniform({in});
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(r.out, "\tERROR: can not open file " + in + "\n");
+  EXPECT_EQ(r.out, text_bytes("\tERROR: can not open file " + in + "\n"));
   EXPECT_FALSE(exists(in + ".uniform"));
 }
 
@@ -90,20 +94,28 @@ TEST(Errors, OutputPathIsADirectory) {
   fs::create_directory(in + ".uniform");
   const auto r = run_uniform({in});
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(r.out, "\tERROR: can not create file " + in + ".uniform\n");
+  EXPECT_EQ(r.out,
+            text_bytes("\tERROR: can not create file " + in + ".uniform\n"));
 }
 
 TEST(Errors, OutputNameTooLong) {
+  SKIP_ON_WINDOWS(
+      "the whole path ends at MAX_PATH (260) before a name does "
+      "(Windows.PathsBeyondMaxPath)");
   // A name that fits the system until ".uniform" is appended.
   TempDir dir;
   const std::string in = dir.file(std::string(250, 'n'));
   write_file(in, "1\n");
   const auto r = run_uniform({in});
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(r.out, "\tERROR: can not create file " + in + ".uniform\n");
+  EXPECT_EQ(r.out,
+            text_bytes("\tERROR: can not create file " + in + ".uniform\n"));
 }
 
 TEST(Errors, LongPathIsUsedWhole) {
+  SKIP_ON_WINDOWS(
+      "the ANSI file calls take paths up to MAX_PATH (260) bytes "
+      "(Windows.PathsBeyondMaxPath)");
   TempDir dir;
   fs::path deep = dir.path();
   for (int i = 0; i < 8; ++i)
@@ -114,10 +126,13 @@ TEST(Errors, LongPathIsUsedWhole) {
   write_file(in, "ano 2024\n");
   const auto r = run_uniform({in});
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(read_file(in + ".uniform"), "ano " N "\n");
+  EXPECT_EQ(read_file(in + ".uniform"), text_bytes("ano " N "\n"));
 }
 
 TEST(Errors, UnwritableFolder) {
+  SKIP_ON_WINDOWS(
+      "runs the program as another unix user, and Wine refuses a prefix "
+      "that user does not own");
   TempDir dir;
   const std::string folder = dir.file("ro");
   fs::create_directory(folder);
@@ -136,7 +151,8 @@ TEST(Errors, UnwritableFolder) {
   const auto r = run_uniform({in}, options);
   fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(r.out, "\tERROR: can not create file " + in + ".uniform\n");
+  EXPECT_EQ(r.out,
+            text_bytes("\tERROR: can not create file " + in + ".uniform\n"));
   EXPECT_FALSE(exists(in + ".uniform"));
 }
 
@@ -147,8 +163,8 @@ TEST(Errors, OutputIsTheInputThroughASymlink) {
   fs::create_symlink("a.txt", in + ".uniform");
   const auto r = run_uniform({in});
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(r.out, "\tERROR: can not create file " + in +
-                       ".uniform: it is the input file\n");
+  EXPECT_EQ(r.out, text_bytes("\tERROR: can not create file " + in +
+                              ".uniform: it is the input file\n"));
   EXPECT_EQ(read_file(in), "dados 123\n");
 }
 
@@ -159,8 +175,8 @@ TEST(Errors, OutputIsTheInputThroughAHardLink) {
   fs::create_hard_link(in, in + ".uniform");
   const auto r = run_uniform({in});
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(r.out, "\tERROR: can not create file " + in +
-                       ".uniform: it is the input file\n");
+  EXPECT_EQ(r.out, text_bytes("\tERROR: can not create file " + in +
+                              ".uniform: it is the input file\n"));
   EXPECT_EQ(read_file(in), "dados 123\n");
 }
 
@@ -176,6 +192,9 @@ TEST(Errors, WriteToAFullDevice) {
 }
 
 TEST(Errors, FileSizeLimit) {
+  SKIP_ON_WINDOWS(
+      "RLIMIT_FSIZE is a POSIX limit: under Wine its SIGXFSZ ends wine "
+      "itself, and Windows has no such limit");
   // The limit holds for standard output too, when it is a file: long lines
   // keep the progress lines well under it.
   TempDir dir;
@@ -224,7 +243,7 @@ TEST(Errors, ReadErrorOnTheInput) {
     GTEST_SKIP() << "/proc/self/mem cannot be opened here";
   }
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(r.out, "\tERROR: can not read file " + in + "\n");
+  EXPECT_EQ(r.out, text_bytes("\tERROR: can not read file " + in + "\n"));
 }
 
 TEST(Errors, BrokenStandardOutputDoesNotStopTheWork) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/run_program.h"
+#include "support/target.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -12,6 +13,7 @@ namespace {
 using test_support::read_file;
 using test_support::run_uniform;
 using test_support::TempDir;
+using test_support::text_bytes;
 using test_support::write_file;
 
 #define N "N\xDAMERO"
@@ -29,6 +31,9 @@ struct Case {
   std::string input;
   std::string output;
   int sentences;
+  // Text streams that translate read these bytes otherwise; the Windows
+  // build's own cases are in e2e_windows_test.cpp.
+  bool untranslated_only = false;
 };
 
 const Case cases[] = {
@@ -58,8 +63,8 @@ const Case cases[] = {
      "b\n\x1A",
      "a\x1A"
      "b\n\x1A\n",
-     2},
-    {"CR is a separator", "12\r\n3.\r\n", N "\r\n" N "\r\n", 2},
+     2, true},
+    {"CR is a separator", "12\r\n3.\r\n", N "\r\n" N "\r\n", 2, true},
     {"the example line", "Ver www.x.y ou 12:30, fim.\n",
      "Ver SITE ou " N ":" N ", fim.\n", 1},
     {"full stop at the end without newline", "Em 2005.", "Em " N ".\n", 1},
@@ -67,13 +72,14 @@ const Case cases[] = {
 
 TEST(SentenceLoop, OutputFileAndProgressLines) {
   for (const Case& c : cases) {
+    if (c.untranslated_only && test_support::windows_target()) continue;
     TempDir dir;
     const std::string in = dir.file("in.txt");
     write_file(in, c.input);
     const auto r = run_uniform({in});
     EXPECT_EQ(r.exit_status, 0) << c.name;
-    EXPECT_EQ(r.out, sentence_lines(c.sentences)) << c.name;
-    EXPECT_EQ(read_file(in + ".uniform"), c.output) << c.name;
+    EXPECT_EQ(r.out, text_bytes(sentence_lines(c.sentences))) << c.name;
+    EXPECT_EQ(read_file(in + ".uniform"), text_bytes(c.output)) << c.name;
     EXPECT_EQ(read_file(in), c.input) << c.name << ": input changed";
   }
 }
@@ -82,8 +88,12 @@ TEST(SentenceLoop, EveryByteValueAroundNumbers) {
   TempDir dir;
   std::string input;
   std::string want;
+  // On Windows 0x1A would end the input (e2e_windows_test.cpp tests that).
+  const bool text_mode = test_support::windows_target();
+  int lines = 0;
   for (int b = 1; b < 256; ++b) {
-    if (b == '\n') continue;
+    if (b == '\n' || (text_mode && b == 0x1A)) continue;
+    ++lines;
     input += "7";
     input += static_cast<char>(b);
     input += " x\n";
@@ -94,10 +104,11 @@ TEST(SentenceLoop, EveryByteValueAroundNumbers) {
   const std::string out = read_file(dir.file("bytes.uniform"));
   // Spot checks that tie this run to the word rules: a letter joins the
   // number, a separator byte is kept after the label.
-  EXPECT_NE(out.find(N "\xBA x\n"), std::string::npos);
-  EXPECT_NE(out.find(N " x\n" N " x\n"), std::string::npos);
+  EXPECT_NE(out.find(text_bytes(N "\xBA x\n")), std::string::npos);
+  EXPECT_NE(out.find(text_bytes(N " x\n" N " x\n")), std::string::npos);
   EXPECT_EQ(out.find("7"), std::string::npos);
-  EXPECT_EQ(r.out, sentence_lines(254));
+  EXPECT_EQ(lines, text_mode ? 253 : 254);
+  EXPECT_EQ(r.out, text_bytes(sentence_lines(lines)));
 }
 
 TEST(SentenceLoop, LongLinesAndWordsAreProcessedWhole) {
@@ -112,8 +123,8 @@ TEST(SentenceLoop, LongLinesAndWordsAreProcessedWhole) {
   want += word + " " N " " + word + ".\n";
   const auto r = run_uniform({dir.file("long")});
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(r.out, "Sentence 1\n");
-  EXPECT_TRUE(read_file(dir.file("long.uniform")) == want);
+  EXPECT_EQ(r.out, text_bytes("Sentence 1\n"));
+  EXPECT_TRUE(read_file(dir.file("long.uniform")) == text_bytes(want));
 }
 
 TEST(SentenceLoop, ManyLinesAreNumberedInOrder) {
@@ -127,8 +138,8 @@ TEST(SentenceLoop, ManyLinesAreNumberedInOrder) {
   write_file(dir.file("many"), input);
   const auto r = run_uniform({dir.file("many")});
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_TRUE(r.out == sentence_lines(50000));
-  EXPECT_TRUE(read_file(dir.file("many.uniform")) == want);
+  EXPECT_TRUE(r.out == text_bytes(sentence_lines(50000)));
+  EXPECT_TRUE(read_file(dir.file("many.uniform")) == text_bytes(want));
 }
 
 TEST(SentenceLoop, ExistingOutputIsTruncated) {
@@ -136,14 +147,14 @@ TEST(SentenceLoop, ExistingOutputIsTruncated) {
   write_file(dir.file("a"), "1\n");
   write_file(dir.file("a.uniform"), std::string(10000, 'z'));
   EXPECT_EQ(run_uniform({dir.file("a")}).exit_status, 0);
-  EXPECT_EQ(read_file(dir.file("a.uniform")), N "\n");
+  EXPECT_EQ(read_file(dir.file("a.uniform")), text_bytes(N "\n"));
 }
 
 TEST(SentenceLoop, SuffixIsAppendedEvenTwice) {
   TempDir dir;
   write_file(dir.file("a.uniform"), "x\n");
   EXPECT_EQ(run_uniform({dir.file("a.uniform")}).exit_status, 0);
-  EXPECT_EQ(read_file(dir.file("a.uniform.uniform")), "x\n");
+  EXPECT_EQ(read_file(dir.file("a.uniform.uniform")), text_bytes("x\n"));
 }
 
 TEST(SentenceLoop, FurtherArgumentsAreIgnored) {
@@ -151,11 +162,12 @@ TEST(SentenceLoop, FurtherArgumentsAreIgnored) {
   write_file(dir.file("a"), "1\n");
   const auto r = run_uniform({dir.file("a"), dir.file("b"), "--help"});
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(r.out, "Sentence 1\n");
+  EXPECT_EQ(r.out, text_bytes("Sentence 1\n"));
   EXPECT_FALSE(test_support::exists(dir.file("b.uniform")));
 }
 
 TEST(SentenceLoop, WildcardsAreNotExpanded) {
+  SKIP_ON_WINDOWS("no file name holds a * there (e2e_windows_test.cpp)");
   TempDir dir;
   write_file(dir.file("*.txt"), "star 1\n");
   write_file(dir.file("other.txt"), "other\n");

@@ -10,6 +10,14 @@
 
 namespace uniform::platform {
 
+// Whether the input, the output file and standard output are text streams
+// that translate line ends (see text_mode.h) or pass every byte unchanged.
+#ifdef _WIN32
+inline constexpr bool text_mode = true;
+#else
+inline constexpr bool text_mode = false;
+#endif
+
 // What identifies a file, so that an output can be told from its input.
 struct FileId {
   std::uint64_t device = 0;

@@ -1,0 +1,69 @@
+#include "target.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+namespace test_support {
+
+bool windows_target() {
+  const char* target = ::getenv("UNIFORM_TARGET");
+  return target != nullptr && std::string_view(target) == "windows";
+}
+
+std::string text_bytes(std::string_view text) {
+  if (!windows_target()) return std::string(text);
+  std::string bytes;
+  for (char c : text) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
+  return bytes;
+}
+
+namespace {
+
+// ctest's SKIP_RETURN_CODE for the suite: GTEST_SKIP in a global set-up
+// still reports the tests as passed, so the process ends with this instead.
+constexpr int skipped_status = 77;
+
+[[noreturn]] void skip_every_test(const std::string& reason) {
+  std::cout << "[  SKIPPED ] every test: " << reason << std::endl;
+  std::exit(skipped_status);
+}
+
+// When the program runs through a launcher that a set-up step prepares
+// (Wine and its prefix), that step leaves "ready" in the file named by
+// $UNIFORM_LAUNCHER_READY, or the reason why the launcher cannot run. Every
+// test is then skipped with that reason, so that a machine without the
+// launcher reports skips, never passes.
+class LauncherCheck final : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const char* ready = ::getenv("UNIFORM_LAUNCHER_READY");
+    if (ready == nullptr) return;
+    std::ifstream in(ready);
+    std::string status;
+    if (!std::getline(in, status)) {
+      skip_every_test(std::string("launcher not prepared: no ") + ready);
+    }
+    if (status != "ready") skip_every_test("launcher cannot run: " + status);
+    const char* binary = ::getenv("UNIFORM_BINARY");
+    if (binary == nullptr || !std::filesystem::exists(binary)) {
+      skip_every_test(std::string("program not built: ") +
+                      (binary ? binary : "(unset)"));
+    }
+  }
+};
+
+const auto* const launcher_check =
+    ::testing::AddGlobalTestEnvironment(new LauncherCheck);
+
+}  // namespace
+
+}  // namespace test_support

@@ -1,0 +1,34 @@
+// What the program under test is built for, and the bytes its text streams
+// write there: the tests expect what a user of that system gets.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace test_support {
+
+// True when the program under test is the Windows build ($UNIFORM_TARGET
+// is "windows"), run through a launcher such as Wine.
+bool windows_target();
+
+// The bytes that the program's output file or standard output holds for
+// text: every LF as CR LF on Windows, text unchanged elsewhere.
+std::string text_bytes(std::string_view text);
+
+}  // namespace test_support
+
+// Skips a test whose subject does not exist in the Windows build, or that
+// the machine cannot provoke for it; the reason is shown with the skip.
+#define SKIP_ON_WINDOWS(reason)                       \
+  do {                                                \
+    if (test_support::windows_target()) {             \
+      GTEST_SKIP() << "not on Windows: " << (reason); \
+    }                                                 \
+  } while (false)
+
+#define SKIP_UNLESS_WINDOWS(reason)                 \
+  do {                                              \
+    if (!test_support::windows_target()) {          \
+      GTEST_SKIP() << "Windows only: " << (reason); \
+    }                                               \
+  } while (false)
