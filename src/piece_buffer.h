@@ -36,6 +36,14 @@ class PieceBuffer {
     size_ += n;
   }
 
+  // Room for n more bytes at the end, which commit() then counts in: for
+  // writes that may run past what they keep.
+  char* room(std::size_t n) {
+    reserve(size_ + n);
+    return data_.get() + size_;
+  }
+  void commit(std::size_t n) { size_ += n; }
+
   void push_back(char c) {
     if (size_ == capacity_) grow(size_ + 1);
     data_[size_++] = c;

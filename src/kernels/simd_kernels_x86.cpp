@@ -1,5 +1,6 @@
 // SSE2 and AVX2 kernels: compare a whole register of bytes at once against
-// the triggers, newlines and zero bytes.
+// the trigger candidates and newlines, and, in blocks that hold a
+// candidate, against the classes of bytes that decide where words end.
 #if defined(__x86_64__) || defined(__i386__)
 
 #include <immintrin.h>
@@ -16,11 +17,10 @@ namespace {
 using trigger_scan::BlockMasks;
 
 // Bits of one register's worth of bytes starting at p (16 of them for SSE2,
-// 32 for AVX2). The trigger test on byte i also reads bytes i+1 to i+3.
+// 32 for AVX2): the candidates (see BlockMasks) and the newlines.
 struct Bits {
-  std::uint32_t triggers;
+  std::uint32_t candidates;
   std::uint32_t newlines;
-  std::uint32_t zeros;
 };
 
 __attribute__((target("sse2"))) inline __m128i eq(__m128i v, char c) {
@@ -31,25 +31,23 @@ __attribute__((target("sse2"))) inline __m128i load(const unsigned char* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-__attribute__((target("sse2"))) inline Bits bits16(const unsigned char* p) {
-  const __m128i v0 = load(p), v1 = load(p + 1), v2 = load(p + 2),
-                v3 = load(p + 3);
-  // Unsigned v0 - '0' < 10, as a signed compare after shifting by 128.
-  const __m128i digit = _mm_cmplt_epi8(
-      _mm_sub_epi8(v0, _mm_set1_epi8(static_cast<char>('0' + 128))),
+// Unsigned v - '0' < 10, as a signed compare after shifting by 128.
+__attribute__((target("sse2"))) inline __m128i digits16(__m128i v) {
+  return _mm_cmplt_epi8(
+      _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>('0' + 128))),
       _mm_set1_epi8(static_cast<char>(-128 + 10)));
+}
+
+__attribute__((target("sse2"))) inline Bits bits16(const unsigned char* p) {
+  const __m128i v0 = load(p), v1 = load(p + 1);
   const __m128i t1 = eq(v1, 't');
-  const __m128i www =
-      _mm_and_si128(eq(v0, 'w'), _mm_and_si128(eq(v1, 'w'), eq(v2, 'w')));
-  const __m128i ftp =
-      _mm_and_si128(eq(v0, 'f'), _mm_and_si128(t1, eq(v2, 'p')));
-  const __m128i http = _mm_and_si128(_mm_and_si128(eq(v0, 'h'), t1),
-                                     _mm_and_si128(eq(v2, 't'), eq(v3, 'p')));
-  const __m128i trig = _mm_or_si128(_mm_or_si128(digit, eq(v0, '@')),
-                                    _mm_or_si128(www, _mm_or_si128(ftp, http)));
-  return {static_cast<std::uint32_t>(_mm_movemask_epi8(trig)),
-          static_cast<std::uint32_t>(_mm_movemask_epi8(eq(v0, '\n'))),
-          static_cast<std::uint32_t>(_mm_movemask_epi8(eq(v0, 0)))};
+  const __m128i starts =
+      _mm_or_si128(_mm_and_si128(eq(v0, 'w'), eq(v1, 'w')),
+                   _mm_and_si128(_mm_or_si128(eq(v0, 'f'), eq(v0, 'h')), t1));
+  const __m128i candidates = _mm_or_si128(
+      _mm_or_si128(digits16(v0), eq(v0, '@')), _mm_or_si128(starts, eq(v0, 0)));
+  return {static_cast<std::uint32_t>(_mm_movemask_epi8(candidates)),
+          static_cast<std::uint32_t>(_mm_movemask_epi8(eq(v0, '\n')))};
 }
 
 // The letter set, without a table look-up: digits, ASCII letters (either
@@ -92,9 +90,7 @@ __attribute__((target("sse2"))) inline void words16(
     const unsigned char* p, unsigned shift, trigger_scan::WordMasks& w) {
   const __m128i v0 = load(p), v1 = load(p + 1), v2 = load(p + 2),
                 v3 = load(p + 3);
-  const __m128i digit = _mm_cmplt_epi8(
-      _mm_sub_epi8(v0, _mm_set1_epi8(static_cast<char>('0' + 128))),
-      _mm_set1_epi8(static_cast<char>(-128 + 10)));
+  const __m128i digit = digits16(v0);
   const __m128i t1 = eq(v1, 't');
   const __m128i site = _mm_or_si128(
       _mm_and_si128(eq(v0, 'w'), _mm_and_si128(eq(v1, 'w'), eq(v2, 'w'))),
@@ -121,26 +117,23 @@ __attribute__((target("avx2"))) inline __m256i load32(const unsigned char* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-__attribute__((target("avx2"))) inline Bits bits32(const unsigned char* p) {
-  const __m256i v0 = load32(p), v1 = load32(p + 1), v2 = load32(p + 2),
-                v3 = load32(p + 3);
-  const __m256i digit = _mm256_cmpgt_epi8(
+__attribute__((target("avx2"))) inline __m256i digits32(__m256i v) {
+  return _mm256_cmpgt_epi8(
       _mm256_set1_epi8(static_cast<char>(-128 + 10)),
-      _mm256_sub_epi8(v0, _mm256_set1_epi8(static_cast<char>('0' + 128))));
+      _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>('0' + 128))));
+}
+
+__attribute__((target("avx2"))) inline Bits bits32(const unsigned char* p) {
+  const __m256i v0 = load32(p), v1 = load32(p + 1);
   const __m256i t1 = eq(v1, 't');
-  const __m256i www =
-      _mm256_and_si256(eq(v0, 'w'), _mm256_and_si256(eq(v1, 'w'), eq(v2, 'w')));
-  const __m256i ftp =
-      _mm256_and_si256(eq(v0, 'f'), _mm256_and_si256(t1, eq(v2, 'p')));
-  const __m256i http =
-      _mm256_and_si256(_mm256_and_si256(eq(v0, 'h'), t1),
-                       _mm256_and_si256(eq(v2, 't'), eq(v3, 'p')));
-  const __m256i trig =
-      _mm256_or_si256(_mm256_or_si256(digit, eq(v0, '@')),
-                      _mm256_or_si256(www, _mm256_or_si256(ftp, http)));
-  return {static_cast<std::uint32_t>(_mm256_movemask_epi8(trig)),
-          static_cast<std::uint32_t>(_mm256_movemask_epi8(eq(v0, '\n'))),
-          static_cast<std::uint32_t>(_mm256_movemask_epi8(eq(v0, 0)))};
+  const __m256i starts = _mm256_or_si256(
+      _mm256_and_si256(eq(v0, 'w'), eq(v1, 'w')),
+      _mm256_and_si256(_mm256_or_si256(eq(v0, 'f'), eq(v0, 'h')), t1));
+  const __m256i candidates =
+      _mm256_or_si256(_mm256_or_si256(digits32(v0), eq(v0, '@')),
+                      _mm256_or_si256(starts, eq(v0, 0)));
+  return {static_cast<std::uint32_t>(_mm256_movemask_epi8(candidates)),
+          static_cast<std::uint32_t>(_mm256_movemask_epi8(eq(v0, '\n')))};
 }
 
 __attribute__((target("avx2"))) inline __m256i letters32(__m256i v,
@@ -180,9 +173,7 @@ __attribute__((target("avx2"))) inline void words32(
     const unsigned char* p, unsigned shift, trigger_scan::WordMasks& w) {
   const __m256i v0 = load32(p), v1 = load32(p + 1), v2 = load32(p + 2),
                 v3 = load32(p + 3);
-  const __m256i digit = _mm256_cmpgt_epi8(
-      _mm256_set1_epi8(static_cast<char>(-128 + 10)),
-      _mm256_sub_epi8(v0, _mm256_set1_epi8(static_cast<char>('0' + 128))));
+  const __m256i digit = digits32(v0);
   const __m256i t1 = eq(v1, 't');
   const __m256i site = _mm256_or_si256(
       _mm256_and_si256(eq(v0, 'w'), _mm256_and_si256(eq(v1, 'w'), eq(v2, 'w'))),
@@ -205,9 +196,8 @@ __attribute__((target("avx2"))) inline void words32(
 
 // Puts the bits of consecutive registers together into one block's masks.
 inline void add(BlockMasks& m, const Bits& b, unsigned shift) {
-  m.triggers |= std::uint64_t{b.triggers} << shift;
+  m.candidates |= std::uint64_t{b.candidates} << shift;
   m.newlines |= std::uint64_t{b.newlines} << shift;
-  m.zero_byte |= b.zeros != 0;
 }
 
 struct Sse2Scanner {

@@ -5,15 +5,16 @@
 // and copies everything between labelled words in bulk.
 //
 // A Scanner looks at one block of 64 bytes (and may read 3 more, for the
-// longest trigger) and gives a bit per byte for the triggers and the
-// newlines, and whether a zero byte is there. The kernels differ only in how
-// (a table, SSE2, AVX2). Zero bytes change what the bytes around them mean,
-// so a piece that holds one is declined and goes to the reference.
+// longest trigger) and gives a bit per byte for the trigger candidates and
+// the newlines. The kernels differ only in how (a table, SSE2, AVX2). Zero
+// bytes change what the bytes around them mean, so they are candidates too:
+// a piece that holds one is declined and goes to the reference.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "../byte_classes.h"
@@ -25,10 +26,12 @@ namespace uniform::trigger_scan {
 inline constexpr std::size_t block = 64;
 inline constexpr std::size_t lookahead = 3;  // "http" reads 3 bytes on
 
+// candidates holds every trigger and zero byte, and may hold some bytes that
+// only start like a trigger ("ww", "ft", "ht"), which a vector scanner finds
+// more cheaply than the triggers themselves.
 struct BlockMasks {
-  std::uint64_t triggers = 0;
+  std::uint64_t candidates = 0;
   std::uint64_t newlines = 0;
-  bool zero_byte = false;
 };
 
 // What a vector Scanner can also tell about a block, so that words are found
@@ -59,6 +62,15 @@ inline bool trigger_at(const unsigned char* p, std::size_t i, std::size_t n) {
   return false;
 }
 
+enum class Candidate { other, trigger, zero_byte };
+
+// What the candidate at p[i] is, looking no further than p[n - 1].
+inline Candidate candidate_at(const unsigned char* p, std::size_t i,
+                              std::size_t n) {
+  if (p[i] == 0) return Candidate::zero_byte;
+  return trigger_at(p, i, n) ? Candidate::trigger : Candidate::other;
+}
+
 // The joining rules for a piece with no zero byte.
 inline bool joins_at(const unsigned char* p, std::size_t i,
                      bool continues_line) {
@@ -79,19 +91,29 @@ inline bool joins_at(const unsigned char* p, std::size_t i,
   }
 }
 
+// A label, padded so that it can be stored with one 8-byte write.
+struct Label {
+  const char* bytes;  // 8 readable bytes
+  std::size_t size;
+};
+
+inline constexpr char padded_labels[3][8] = {"SITE", "E-MAIL", "N\xDAMERO"};
+inline constexpr Label site{padded_labels[0], site_label.size()};
+inline constexpr Label email{padded_labels[1], email_label.size()};
+inline constexpr Label number{padded_labels[2], number_label.size()};
+
 // The label of a word known to hold a trigger: without a site or an '@' in
 // it, the trigger was a digit.
-inline std::string_view label_of_triggered(const unsigned char* w,
-                                           std::size_t n) {
+inline Label label_of_triggered(const unsigned char* w, std::size_t n) {
   bool at = false;
   for (std::size_t i = 0; i < n; ++i) {
     const unsigned char c = w[i];
     if ((c == 'w' || c == 'f' || c == 'h') && trigger_at(w, i, n)) {
-      return site_label;
+      return site;
     }
     at |= c == '@';
   }
-  return at ? email_label : number_label;
+  return at ? email : number;
 }
 
 // Writes the input up to each labelled word, then its label, and the rest
@@ -127,17 +149,33 @@ class Emitter {
     return i;
   }
 
-  void label_word(std::size_t start, std::size_t end, std::string_view label) {
-    copy_to(start);
-    out_.append(label.data(), label.size());
+  void label_word(std::size_t start, std::size_t end, Label label) {
+    const std::size_t run = start - copied_;
+    char* to = out_.room(run + copy_slack + sizeof padded_labels[0]);
+    copy_run(to, copied_, run);
+    std::memcpy(to + run, label.bytes, sizeof padded_labels[0]);
+    out_.commit(run + label.size);
     copied_ = end;
   }
 
-  void finish() { copy_to(n_); }
+  void finish() {
+    out_.append(reinterpret_cast<const char*>(p_) + copied_, n_ - copied_);
+  }
 
  private:
-  void copy_to(std::size_t i) {
-    out_.append(reinterpret_cast<const char*>(p_) + copied_, i - copied_);
+  static constexpr std::size_t copy_slack = 16;
+
+  // The bytes between two labels are mostly a few dozen: 16 at a time,
+  // inline, beats a call of memcpy, where the input has the bytes to spare.
+  void copy_run(char* to, std::size_t from, std::size_t n) const {
+    const char* src = reinterpret_cast<const char*>(p_) + from;
+    if (n_ - from < n + copy_slack) {
+      std::memcpy(to, src, n);
+      return;
+    }
+    for (std::size_t i = 0; i < n; i += copy_slack) {
+      std::memcpy(to + i, src + i, copy_slack);
+    }
   }
 
   const unsigned char* p_;
@@ -156,11 +194,17 @@ inline std::uint64_t bit_range(unsigned first, unsigned last) {
 
 // Labels the words around the triggers of one block at p + pos, taking word
 // boundaries from the joining bits. Words that reach past the block are
-// finished byte by byte.
+// finished byte by byte. False when the block holds a zero byte.
 template <class Scanner>
-void label_block_words(const unsigned char* p, std::size_t pos,
+bool label_block_words(const unsigned char* p, std::size_t pos, std::size_t n,
                        bool continues_line, const BlockMasks& m,
                        Emitter& emit) {
+  std::uint64_t candidates = m.candidates;
+  if (emit.copied() > pos) {
+    const std::size_t done = std::min<std::size_t>(emit.copied() - pos, 64);
+    candidates &= ~bit_range(0, static_cast<unsigned>(done));
+  }
+  if (candidates == 0) return true;
   const WordMasks w = Scanner::words(p + pos);
   // The neighbours that the context rules look at, across the block edges.
   const bool digit_before = pos != 0 && is_digit(p[pos - 1]);
@@ -177,12 +221,14 @@ void label_block_words(const unsigned char* p, std::size_t pos,
       ~(w.always | (w.colons & ~prev_digit & ~prev_newline) |
         (w.commas & ~next_space) | (w.stops & ~next_newline));
 
-  std::uint64_t triggers = m.triggers;
-  if (emit.copied() > pos)
-    triggers &= ~bit_range(0, static_cast<unsigned>(std::min<std::size_t>(
-                                  emit.copied() - pos, 64)));
-  while (triggers != 0) {
-    const unsigned r = static_cast<unsigned>(__builtin_ctzll(triggers));
+  while (candidates != 0) {
+    const unsigned r = static_cast<unsigned>(__builtin_ctzll(candidates));
+    const Candidate c = candidate_at(p, pos + r, n);
+    if (c == Candidate::zero_byte) return false;
+    if (c == Candidate::other) {
+      candidates &= candidates - 1;
+      continue;
+    }
     const std::uint64_t before = breaks & bit_range(0, r);
     const std::uint64_t later = breaks & bit_range(r, 64);
     const std::size_t start =
@@ -191,20 +237,35 @@ void label_block_words(const unsigned char* p, std::size_t pos,
     const std::size_t end =
         later != 0 ? pos + static_cast<unsigned>(__builtin_ctzll(later))
                    : emit.end_after(pos + block);
-    std::string_view label;
+    Label label;
     if (before != 0 && later != 0) {
       const std::uint64_t word = bit_range(static_cast<unsigned>(start - pos),
                                            static_cast<unsigned>(end - pos));
-      label = (w.sites & word) != 0 ? site_label
-              : (w.ats & word) != 0 ? email_label
-                                    : number_label;
+      label = (w.sites & word) != 0 ? site
+              : (w.ats & word) != 0 ? email
+                                    : number;
     } else {
       label = label_of_triggered(p + start, end - start);
     }
     emit.label_word(start, end, label);
-    if (later == 0) return;
-    triggers &= ~bit_range(0, static_cast<unsigned>(end - pos));
+    if (later == 0) return true;  // the word runs to the block's end
+    candidates &= ~bit_range(0, static_cast<unsigned>(end - pos));
   }
+  return true;
+}
+
+// The same, a byte at a time, for scanners that give no word bits.
+inline bool label_candidates(const unsigned char* p, std::size_t pos,
+                             std::size_t n, std::uint64_t candidates,
+                             Emitter& emit) {
+  for (; candidates != 0; candidates &= candidates - 1) {
+    const std::size_t i =
+        pos + static_cast<unsigned>(__builtin_ctzll(candidates));
+    const Candidate c = candidate_at(p, i, n);
+    if (c == Candidate::zero_byte) return false;
+    if (c == Candidate::trigger) emit.word_at(i);
+  }
+  return true;
 }
 
 template <class Scanner>
@@ -217,21 +278,22 @@ PieceResult normalise(std::string_view piece, bool continues_line,
   std::size_t pos = 0;
   for (; pos + block + lookahead <= n; pos += block) {
     const BlockMasks m = Scanner::scan(p + pos);
-    if (m.zero_byte) return result;
     result.lines += static_cast<unsigned>(__builtin_popcountll(m.newlines));
-    if (m.triggers == 0) continue;
+    if (m.candidates == 0) continue;
+    bool clean;
     if constexpr (requires { Scanner::words(p); }) {
-      label_block_words<Scanner>(p, pos, continues_line, m, emit);
+      clean = label_block_words<Scanner>(p, pos, n, continues_line, m, emit);
     } else {
-      for (std::uint64_t t = m.triggers; t != 0; t &= t - 1) {
-        emit.word_at(pos + static_cast<unsigned>(__builtin_ctzll(t)));
-      }
+      clean = label_candidates(p, pos, n, m.candidates, emit);
     }
+    if (!clean) return result;
   }
+  // The last bytes, too few for a block and its look-ahead.
   for (; pos < n; ++pos) {
-    if (p[pos] == 0) return result;
+    const Candidate c = candidate_at(p, pos, n);
+    if (c == Candidate::zero_byte) return result;
+    if (c == Candidate::trigger) emit.word_at(pos);
     result.lines += p[pos] == '\n';
-    if (trigger_at(p, pos, n)) emit.word_at(pos);
   }
   emit.finish();
   result.done = true;
