@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "piece_reader.h"
+#include "platform/cores.h"
 #include "sentence_numbers.h"
 
 namespace uniform {
@@ -162,9 +163,7 @@ class Pipeline {
 };
 
 unsigned thread_count(unsigned requested) {
-  if (requested != 0) return requested;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : cores;
+  return requested != 0 ? requested : platform::available_cores();
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace uniform {
 struct PipelineOptions {
   static constexpr std::size_t default_piece_size = std::size_t{1} << 18;
 
-  unsigned threads = 0;  // workers; 0 follows the machine
+  unsigned threads = 0;  // workers; 0: one per core the process may use
   std::size_t piece_size = default_piece_size;
   const Kernel* kernel = nullptr;  // null: the best this processor has
 };

@@ -33,6 +33,12 @@ std::vector<std::string> adversarial_inputs() {
       std::string(100000, 'a') + "1 " + std::string(70000, '.') + "\n",
       std::string(5000, '1') + std::string(5000, ' '),
       std::string(3000, '\n'),
+      // Labels longer than their words: the output outgrows the input.
+      [] {
+        std::string s;
+        for (int i = 0; i < 30000; ++i) s += "1 @ 2,";
+        return s;
+      }(),
   };
   std::string all_bytes;
   for (int b = 0; b < 256; ++b) {

@@ -14,12 +14,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
-#include "../byte_classes.h"
-#include "../classify_word.h"
+#include "emitters.h"
 #include "kernel.h"
+#include "word_rules.h"
 
 namespace uniform::trigger_scan {
 
@@ -47,144 +46,6 @@ struct WordMasks {
   std::uint64_t sites = 0;  // where "www", "ftp" or "http" starts
 };
 
-inline bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-// Whether a trigger starts at p[i], looking no further than p[n - 1].
-inline bool trigger_at(const unsigned char* p, std::size_t i, std::size_t n) {
-  const unsigned char c = p[i];
-  if (is_digit(c) || c == '@') return true;
-  const std::size_t left = n - i;
-  if (c == 'w') return left >= 3 && p[i + 1] == 'w' && p[i + 2] == 'w';
-  if (c == 'f') return left >= 3 && p[i + 1] == 't' && p[i + 2] == 'p';
-  if (c == 'h') {
-    return left >= 4 && p[i + 1] == 't' && p[i + 2] == 't' && p[i + 3] == 'p';
-  }
-  return false;
-}
-
-enum class Candidate { other, trigger, zero_byte };
-
-// What the candidate at p[i] is, looking no further than p[n - 1].
-inline Candidate candidate_at(const unsigned char* p, std::size_t i,
-                              std::size_t n) {
-  if (p[i] == 0) return Candidate::zero_byte;
-  return trigger_at(p, i, n) ? Candidate::trigger : Candidate::other;
-}
-
-// The joining rules for a piece with no zero byte.
-inline bool joins_at(const unsigned char* p, std::size_t i,
-                     bool continues_line) {
-  switch (joins_table[p[i]]) {
-    case Joins::always:
-      return true;
-    case Joins::depends:
-      // After a newline a colon opens a line, as at the start of a piece
-      // that does not continue one.
-      if (p[i] == ':') {
-        return i == 0 ? continues_line
-                      : !is_digit(p[i - 1]) && p[i - 1] != '\n';
-      }
-      if (p[i] == ',') return p[i + 1] != ' ';
-      return p[i + 1] != '\n';
-    default:
-      return false;
-  }
-}
-
-// A label, padded so that it can be stored with one 8-byte write.
-struct Label {
-  const char* bytes;  // 8 readable bytes
-  std::size_t size;
-};
-
-inline constexpr char padded_labels[3][8] = {"SITE", "E-MAIL", "N\xDAMERO"};
-inline constexpr Label site{padded_labels[0], site_label.size()};
-inline constexpr Label email{padded_labels[1], email_label.size()};
-inline constexpr Label number{padded_labels[2], number_label.size()};
-
-// The label of a word known to hold a trigger: without a site or an '@' in
-// it, the trigger was a digit.
-inline Label label_of_triggered(const unsigned char* w, std::size_t n) {
-  bool at = false;
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char c = w[i];
-    if ((c == 'w' || c == 'f' || c == 'h') && trigger_at(w, i, n)) {
-      return site;
-    }
-    at |= c == '@';
-  }
-  return at ? email : number;
-}
-
-// Writes the input up to each labelled word, then its label, and the rest
-// of the piece at the end.
-class Emitter {
- public:
-  Emitter(std::string_view piece, bool continues_line, PieceBuffer& out)
-      : p_(reinterpret_cast<const unsigned char*>(piece.data())),
-        n_(piece.size()),
-        continues_line_(continues_line),
-        out_(out) {}
-
-  std::size_t copied() const { return copied_; }
-
-  // The word around the trigger at t, found byte by byte.
-  void word_at(std::size_t t) {
-    if (t < copied_) return;  // inside the word labelled last
-    const std::size_t start = start_before(t);
-    const std::size_t end = end_after(t + 1);
-    label_word(start, end, label_of_triggered(p_ + start, end - start));
-  }
-
-  // Where the word that holds p[i] starts, if it started before i.
-  std::size_t start_before(std::size_t i) const {
-    while (i > copied_ && joins_at(p_, i - 1, continues_line_)) --i;
-    return i;
-  }
-
-  // The end of the word that p[i - 1] belongs to. The piece ends with a
-  // separator, so this stops inside it.
-  std::size_t end_after(std::size_t i) const {
-    while (joins_at(p_, i, continues_line_)) ++i;
-    return i;
-  }
-
-  void label_word(std::size_t start, std::size_t end, Label label) {
-    const std::size_t run = start - copied_;
-    char* to = out_.room(run + copy_slack + sizeof padded_labels[0]);
-    copy_run(to, copied_, run);
-    std::memcpy(to + run, label.bytes, sizeof padded_labels[0]);
-    out_.commit(run + label.size);
-    copied_ = end;
-  }
-
-  void finish() {
-    out_.append(reinterpret_cast<const char*>(p_) + copied_, n_ - copied_);
-  }
-
- private:
-  static constexpr std::size_t copy_slack = 16;
-
-  // The bytes between two labels are mostly a few dozen: 16 at a time,
-  // inline, beats a call of memcpy, where the input has the bytes to spare.
-  void copy_run(char* to, std::size_t from, std::size_t n) const {
-    const char* src = reinterpret_cast<const char*>(p_) + from;
-    if (n_ - from < n + copy_slack) {
-      std::memcpy(to, src, n);
-      return;
-    }
-    for (std::size_t i = 0; i < n; i += copy_slack) {
-      std::memcpy(to + i, src + i, copy_slack);
-    }
-  }
-
-  const unsigned char* p_;
-  std::size_t n_;
-  bool continues_line_;
-  PieceBuffer& out_;
-  std::size_t copied_ = 0;  // input before this is already written
-};
-
 // The bits from first (inclusive) to last (exclusive) of a block.
 inline std::uint64_t bit_range(unsigned first, unsigned last) {
   const std::uint64_t below_last =
@@ -192,21 +53,11 @@ inline std::uint64_t bit_range(unsigned first, unsigned last) {
   return below_last & (~std::uint64_t{0} << first);
 }
 
-// Labels the words around the triggers of one block at p + pos, taking word
-// boundaries from the joining bits. Words that reach past the block are
-// finished byte by byte. False when the block holds a zero byte.
-template <class Scanner>
-bool label_block_words(const unsigned char* p, std::size_t pos, std::size_t n,
-                       bool continues_line, const BlockMasks& m,
-                       Emitter& emit) {
-  std::uint64_t candidates = m.candidates;
-  if (emit.copied() > pos) {
-    const std::size_t done = std::min<std::size_t>(emit.copied() - pos, 64);
-    candidates &= ~bit_range(0, static_cast<unsigned>(done));
-  }
-  if (candidates == 0) return true;
-  const WordMasks w = Scanner::words(p + pos);
-  // The neighbours that the context rules look at, across the block edges.
+// The bytes of a block at which a word ends: those that do not join, the
+// context rules applied across the block's edges too.
+inline std::uint64_t word_breaks(const unsigned char* p, std::size_t pos,
+                                 bool continues_line, const BlockMasks& m,
+                                 const WordMasks& w) {
   const bool digit_before = pos != 0 && is_digit(p[pos - 1]);
   const bool line_before = pos == 0 ? !continues_line : p[pos - 1] == '\n';
   const std::uint64_t after = p[pos + block];
@@ -217,10 +68,25 @@ bool label_block_words(const unsigned char* p, std::size_t pos, std::size_t n,
                                                        << 63;
   const std::uint64_t next_newline =
       m.newlines >> 1 | std::uint64_t{after == '\n'} << 63;
-  const std::uint64_t breaks =
-      ~(w.always | (w.colons & ~prev_digit & ~prev_newline) |
-        (w.commas & ~next_space) | (w.stops & ~next_newline));
+  return ~(w.always | (w.colons & ~prev_digit & ~prev_newline) |
+           (w.commas & ~next_space) | (w.stops & ~next_newline));
+}
 
+// Labels the words around the triggers of the block at p + pos, taking word
+// boundaries from the joining bits. Words that reach past the block are
+// finished byte by byte. False when the block holds a zero byte.
+template <class Scanner>
+bool label_block_words(const unsigned char* p, std::size_t pos, std::size_t n,
+                       bool continues_line, const BlockMasks& m,
+                       BlockEmitter& emit) {
+  std::uint64_t candidates = m.candidates;
+  if (emit.copied() > pos) {
+    const std::size_t done = std::min<std::size_t>(emit.copied() - pos, 64);
+    candidates &= ~bit_range(0, static_cast<unsigned>(done));
+  }
+  if (candidates == 0) return true;
+  const WordMasks w = Scanner::words(p + pos);
+  const std::uint64_t breaks = word_breaks(p, pos, continues_line, m, w);
   while (candidates != 0) {
     const unsigned r = static_cast<unsigned>(__builtin_ctzll(candidates));
     const Candidate c = candidate_at(p, pos + r, n);
@@ -257,7 +123,7 @@ bool label_block_words(const unsigned char* p, std::size_t pos, std::size_t n,
 // The same, a byte at a time, for scanners that give no word bits.
 inline bool label_candidates(const unsigned char* p, std::size_t pos,
                              std::size_t n, std::uint64_t candidates,
-                             Emitter& emit) {
+                             AppendEmitter& emit) {
   for (; candidates != 0; candidates &= candidates - 1) {
     const std::size_t i =
         pos + static_cast<unsigned>(__builtin_ctzll(candidates));
@@ -268,35 +134,51 @@ inline bool label_candidates(const unsigned char* p, std::size_t pos,
   return true;
 }
 
+// The last bytes of a piece, too few for a block and its look-ahead.
+inline bool finish_bytes(const unsigned char* p, std::size_t pos, std::size_t n,
+                         AppendEmitter& emit, PieceResult& result) {
+  for (; pos < n; ++pos) {
+    const Candidate c = candidate_at(p, pos, n);
+    if (c == Candidate::zero_byte) return false;
+    if (c == Candidate::trigger) emit.word_at(pos);
+    result.lines += p[pos] == '\n';
+  }
+  emit.finish();
+  return true;
+}
+
 template <class Scanner>
 PieceResult normalise(std::string_view piece, bool continues_line,
                       PieceBuffer& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
   const std::size_t n = piece.size();
   PieceResult result{false, 0};
-  Emitter emit(piece, continues_line, out);
+  constexpr bool word_bits = requires { Scanner::words(p); };
   std::size_t pos = 0;
-  for (; pos + block + lookahead <= n; pos += block) {
-    const BlockMasks m = Scanner::scan(p + pos);
-    result.lines += static_cast<unsigned>(__builtin_popcountll(m.newlines));
-    if (m.candidates == 0) continue;
-    bool clean;
-    if constexpr (requires { Scanner::words(p); }) {
-      clean = label_block_words<Scanner>(p, pos, n, continues_line, m, emit);
-    } else {
-      clean = label_candidates(p, pos, n, m.candidates, emit);
+  std::size_t copied = 0;
+  if constexpr (word_bits) {
+    BlockEmitter emit(piece, continues_line, out);
+    for (; pos + block + lookahead <= n; pos += block) {
+      const BlockMasks m = Scanner::scan(p + pos);
+      result.lines += static_cast<unsigned>(__builtin_popcountll(m.newlines));
+      emit.begin_block(pos);
+      if (m.candidates != 0 &&
+          !label_block_words<Scanner>(p, pos, n, continues_line, m, emit)) {
+        return result;
+      }
     }
-    if (!clean) return result;
+    copied = emit.hand_over();
+  } else {
+    AppendEmitter emit(piece, continues_line, out);
+    for (; pos + block + lookahead <= n; pos += block) {
+      const BlockMasks m = Scanner::scan(p + pos);
+      result.lines += static_cast<unsigned>(__builtin_popcountll(m.newlines));
+      if (!label_candidates(p, pos, n, m.candidates, emit)) return result;
+    }
+    copied = emit.copied();
   }
-  // The last bytes, too few for a block and its look-ahead.
-  for (; pos < n; ++pos) {
-    const Candidate c = candidate_at(p, pos, n);
-    if (c == Candidate::zero_byte) return result;
-    if (c == Candidate::trigger) emit.word_at(pos);
-    result.lines += p[pos] == '\n';
-  }
-  emit.finish();
-  result.done = true;
+  AppendEmitter tail(piece, continues_line, out, copied);
+  result.done = finish_bytes(p, pos, n, tail, result);
   return result;
 }
 
