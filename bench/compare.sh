@@ -97,6 +97,11 @@ fresh() {
 run_cat() { cat "$file" >"$copy"; }
 run_null() { "$uniform" "$file" >/dev/null; }
 run_file() { "$uniform" "$file" >"$stdout_file"; }
+# On one core: uniform runs one thread of work where the process may use
+# only one processor.
+core=$(taskset -pc $$ | awk -F': ' '{ split($2, a, /[,-]/); print a[1] }')
+run_cat_one() { taskset -c "$core" cat "$file" >"$copy"; }
+run_one() { taskset -c "$core" "$uniform" "$file" >/dev/null; }
 
 # Elapsed microseconds of one run of the function named $1.
 time_us() {
@@ -115,21 +120,25 @@ outputs=("$file.uniform")
 
 log "warm-up: one run of each"
 cat "$file" >/dev/null
-for f in run_cat run_null run_file; do time_us "$f" >/dev/null; done
+for f in run_cat_one run_one run_cat run_null run_file; do time_us "$f" >/dev/null; done
 out_bytes=$(stat -c %s "$file.uniform")
 stdout_bytes=$(stat -c %s "$stdout_file")
 
-t_cat=() t_null=() t_file=()
+t_cat=() t_null=() t_file=() t_cat_one=() t_one=()
 for ((i = 1; i <= runs; i++)); do
   log "round $i of $runs"
   t_cat+=("$(time_us run_cat)")
   t_null+=("$(time_us run_null)")
   t_file+=("$(time_us run_file)")
+  t_cat_one+=("$(time_us run_cat_one)")
+  t_one+=("$(time_us run_one)")
 done
 fresh
 m_cat=$(median "${t_cat[@]}")
 m_null=$(median "${t_null[@]}")
 m_file=$(median "${t_file[@]}")
+m_cat_one=$(median "${t_cat_one[@]}")
+m_one=$(median "${t_one[@]}")
 
 # Peak resident memory in KiB and elapsed seconds of one run of a command
 # whose standard output goes to $1.
@@ -183,8 +192,10 @@ echo "|---|---:|---:|---:|"
 echo "| (a) \`cat FILE > COPY\` | $(sec "$m_cat") | $(rate "$m_cat") | 1.00 |"
 echo "| (b) \`uniform FILE > /dev/null\` | $(sec "$m_null") | $(rate "$m_null") | $(ratio "$m_null" "$m_cat") × (a) |"
 echo "| (c) \`uniform FILE > stdout-file\` | $(sec "$m_file") | $(rate "$m_file") | $(ratio "$m_file" "$m_cat") × (a), $(ratio "$m_file" "$m_null") × (b) |"
+echo "| (d) \`taskset -c $core cat FILE > COPY\` | $(sec "$m_cat_one") | $(rate "$m_cat_one") | 1.00 |"
+echo "| (e) \`taskset -c $core uniform FILE > /dev/null\` | $(sec "$m_one") | $(rate "$m_one") | $(ratio "$m_one" "$m_cat_one") × (d) |"
 echo
-echo "Runs in seconds: (a) $(list "${t_cat[@]}"); (b) $(list "${t_null[@]}"); (c) $(list "${t_file[@]}")."
+echo "Runs in seconds: (a) $(list "${t_cat[@]}"); (b) $(list "${t_null[@]}"); (c) $(list "${t_file[@]}"); (d) $(list "${t_cat_one[@]}"); (e) $(list "${t_one[@]}")."
 if [ ${#mem_rows[@]} -gt 0 ]; then
   echo
   echo "Peak resident memory (max RSS), one run each (uniform's stdout to /dev/null, cat to COPY):"

@@ -2,20 +2,29 @@
 // place rather than formatted one by one: a corpus has millions of lines.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
-#include "byte_writer.h"
+#include "piece_buffer.h"
 
 namespace uniform {
 
 class SentenceNumbers {
  public:
-  // Writes the lines for the next count sentences.
-  void write(ByteWriter& console, std::uint64_t count) {
+  // The next line written is for sentence after + 1.
+  explicit SentenceNumbers(std::uint64_t after = 0) {
+    char* end =
+        std::to_chars(line_ + prefix, line_ + sizeof line_ - 1, after).ptr;
+    *end++ = '\n';
+    length_ = static_cast<std::size_t>(end - line_);
+  }
+
+  // Appends the lines for the next count sentences.
+  void write(PieceBuffer& out, std::uint64_t count) {
     for (; count != 0; --count) {
       increment();
-      console.write(line_, length_);
+      out.append(line_, length_);
     }
   }
 
@@ -38,8 +47,8 @@ class SentenceNumbers {
     ++length_;
   }
 
-  char line_[32] = "Sentence 0\n";
-  std::size_t length_ = 11;
+  char line_[32] = "Sentence ";
+  std::size_t length_ = 0;
 };
 
 }  // namespace uniform

@@ -2,31 +2,52 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "console.h"
 
 namespace {
 
+// One formatted line each, from first on.
+std::string plain_lines(std::uint64_t first, std::uint64_t count) {
+  uniform::StringSink sink;
+  uniform::ByteWriter plain(sink);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    uniform::write_sentence_line(plain, first + i);
+  }
+  plain.flush();
+  return sink.bytes;
+}
+
+std::string counted_lines(std::uint64_t after, std::uint64_t count) {
+  uniform::PieceBuffer out;
+  uniform::SentenceNumbers numbers(after);
+  numbers.write(out, count / 2);
+  numbers.write(out, 0);
+  numbers.write(out, count - count / 2);
+  return {out.data(), out.size()};
+}
+
 TEST(SentenceNumbers, MatchesFormattingEachNumber) {
   // Across every change in the number of digits up to a million.
-  uniform::StringSink fast_sink;
-  uniform::StringSink plain_sink;
-  {
-    uniform::ByteWriter fast(fast_sink);
-    uniform::ByteWriter plain(plain_sink);
-    uniform::SentenceNumbers numbers;
-    numbers.write(fast, 999);
-    numbers.write(fast, 0);
-    numbers.write(fast, 1000001);
-    for (std::uint64_t i = 1; i <= 1001000; ++i) {
-      uniform::write_sentence_line(plain, i);
-    }
-    fast.flush();
-    plain.flush();
+  EXPECT_TRUE(counted_lines(0, 1001000) == plain_lines(1, 1001000));
+  EXPECT_EQ(counted_lines(0, 2), "Sentence 1\nSentence 2\n");
+}
+
+TEST(SentenceNumbers, StartAnywhere) {
+  struct Case {
+    std::uint64_t after;
+    std::uint64_t count;
+  };
+  const Case cases[] = {
+      {9, 3},          {99, 2},           {123456, 10},
+      {2147483646, 3}, {999999999999, 2}, {18446744073709551613ULL, 2}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(counted_lines(c.after, c.count),
+              plain_lines(c.after + 1, c.count))
+        << c.after;
   }
-  EXPECT_TRUE(fast_sink.bytes == plain_sink.bytes);
-  EXPECT_EQ(fast_sink.bytes.substr(0, 22), "Sentence 1\nSentence 2\n");
 }
 
 }  // namespace

@@ -90,7 +90,9 @@ Created create_output(const char* path, const InputFile& input) {
     ::close(fd);
     return {CreateStatus::is_input, nullptr};
   }
-  if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+  // Only a file with something in it is truncated: truncating even an empty
+  // one makes some file systems (ext4) flush it all when it is closed.
+  if (S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
     ::close(fd);
     return {};
   }

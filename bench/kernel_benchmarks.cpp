@@ -1,0 +1,121 @@
+// Bytes per second of every kernel this processor runs, and of the whole
+// in-memory pipeline, on a generated Portuguese-like corpus.
+//
+//   build/release/bench/kernel_benchmarks [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+#include "kernels/kernel.h"
+#include "piece_reader.h"
+#include "pipeline.h"
+
+namespace {
+
+constexpr const char* corpus_size = "64M";
+
+// The corpus, made once by make_corpus into a temporary file.
+const std::string& corpus() {
+  static const std::string text = [] {
+    const std::string path = "/tmp/uniform-kernel-bench-corpus.txt";
+    const std::string command = std::string(UNIFORM_MAKE_CORPUS) +
+                                " --size " + corpus_size + " --seed 1 " + path;
+    if (std::system(command.c_str()) != 0) {
+      throw std::runtime_error("make_corpus failed");
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::remove(path.c_str());
+    return bytes;
+  }();
+  return text;
+}
+
+// The same text with no trigger left: what a kernel does between labels.
+const std::string& prose() {
+  static const std::string text = [] {
+    std::string s = corpus();
+    for (char& c : s) {
+      if ((c >= '0' && c <= '9') || c == '@' || c == 'w' || c == 'f') c = 'x';
+    }
+    return s;
+  }();
+  return text;
+}
+
+// The corpus cut into pieces as the reader cuts them.
+void normalise_all(const uniform::Kernel& kernel, const std::string& text,
+                   uniform::PieceBuffer& out) {
+  std::size_t pos = 0;
+  const std::size_t piece = uniform::PipelineOptions::default_piece_size;
+  while (pos < text.size()) {
+    std::size_t n = std::min(piece, text.size() - pos);
+    if (pos + n < text.size()) n = uniform::find_cut(text.data() + pos, n);
+    out.clear();
+    uniform::normalise_piece(kernel, {text.data() + pos, n}, false, out);
+    pos += n;
+  }
+}
+
+void kernel_benchmark(benchmark::State& state, const uniform::Kernel* kernel,
+                      const std::string* text) {
+  uniform::PieceBuffer out;
+  for (auto _ : state) {
+    normalise_all(*kernel, *text, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(text->size()));
+}
+
+class DiscardSink final : public uniform::ByteSink {
+ public:
+  bool write(const char*, std::size_t) override { return true; }
+};
+
+void pipeline_benchmark(benchmark::State& state) {
+  const std::string& text = corpus();
+  uniform::PipelineOptions options;
+  options.threads = static_cast<unsigned>(state.range(0));
+  for (auto _ : state) {
+    uniform::StringSource in(text);
+    DiscardSink out;
+    DiscardSink console_sink;
+    uniform::ByteWriter console(console_sink);
+    uniform::normalise_stream(in, out, &console, options);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(text.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  for (const uniform::Kernel* kernel : uniform::available_kernels()) {
+    benchmark::RegisterBenchmark(
+        (std::string("kernel/") + kernel->name + "/corpus").c_str(),
+        kernel_benchmark, kernel, &corpus())
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        (std::string("kernel/") + kernel->name + "/no_triggers").c_str(),
+        kernel_benchmark, kernel, &prose())
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("pipeline/threads", pipeline_benchmark)
+      ->Arg(1)
+      ->Arg(2)
+      ->Arg(4)
+      ->Arg(8)
+      ->Arg(15)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
