@@ -1,5 +1,7 @@
 #include "piece_reader.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "byte_classes.h"
@@ -15,15 +17,57 @@ std::size_t find_cut(const char* data, std::size_t n) {
   return 0;
 }
 
-PieceReader::PieceReader(ByteSource& source, std::size_t piece_size)
-    : source_(source), piece_size_(piece_size == 0 ? 1 : piece_size) {}
+std::size_t count_newlines(const char* data, std::size_t n) {
+  // A few KiB at a time into a narrow sum, which compilers turn into vector
+  // code, unlike std::count.
+  std::size_t total = 0;
+  while (n != 0) {
+    const std::size_t m = n < 4096 ? n : 4096;
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < m; ++i) sum += data[i] == '\n';
+    total += sum;
+    data += m;
+    n -= m;
+  }
+  return total;
+}
+
+namespace {
+
+// Just after the k-th newline of data[0, n), which holds more than k:
+// counted a chunk at a time, then byte by byte in the chunk where it is.
+std::size_t after_newline(const char* data, std::size_t n, std::size_t k) {
+  constexpr std::size_t chunk = 4096;
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t m = n - pos < chunk ? n - pos : chunk;
+    const std::size_t here = count_newlines(data + pos, m);
+    if (here >= k) break;
+    k -= here;
+    pos += m;
+  }
+  for (;; ++pos) {
+    if (data[pos] == '\n' && --k == 0) return pos + 1;
+  }
+}
+
+}  // namespace
+
+PieceReader::PieceReader(ByteSource& source, std::size_t piece_size,
+                         std::size_t max_lines)
+    : source_(source),
+      piece_size_(piece_size == 0 ? 1 : piece_size),
+      max_lines_(max_lines == 0 ? 1 : max_lines),
+      target_(piece_size_) {}
 
 bool PieceReader::fill(PieceBuffer& piece, std::size_t target) {
+  if (source_done_) return false;
   piece.reserve(target);
   while (piece.size() < target) {
     const long got = source_.read(piece.data() + piece.size(),
                                   piece.capacity() - piece.size());
     if (got <= 0) {
+      source_done_ = true;
       failed_ = got < 0;
       return false;
     }
@@ -43,20 +87,37 @@ bool PieceReader::finish(PieceBuffer& piece) {
   return piece.size() != 0;
 }
 
-bool PieceReader::next(PieceBuffer& piece, bool& continues_line) {
+void PieceReader::cut_at(PieceBuffer& piece, std::size_t cut) {
+  carry_.append(piece.data() + cut, piece.size() - cut);
+  continues_line_ = piece.data()[cut - 1] != '\n';
+  piece.resize(cut);
+}
+
+bool PieceReader::next(PieceBuffer& piece, bool& continues_line,
+                       std::size_t& lines) {
   if (at_end_) return false;
   piece.clear();
   piece.append(carry_.data(), carry_.size());
   carry_.clear();
   continues_line = continues_line_;
-  std::size_t target = piece_size_;
+  std::size_t target = target_;
   for (;;) {
-    if (!fill(piece, target)) return finish(piece);
-    const std::size_t cut = find_cut(piece.data(), piece.size());
+    const bool more = fill(piece, target);
+    if (!more && !finish(piece)) return false;
+    std::size_t cut =
+        more ? find_cut(piece.data(), piece.size()) : piece.size();
     if (cut != 0) {
-      carry_.append(piece.data() + cut, piece.size() - cut);
-      continues_line_ = piece.data()[cut - 1] != '\n';
-      piece.resize(cut);
+      lines = count_newlines(piece.data(), cut);
+      // Short lines: the piece ends at its last allowed line, and the next
+      // read is about as large, so that little is carried over each time.
+      target_ = piece_size_;
+      if (lines > max_lines_) {
+        cut = after_newline(piece.data(), cut, max_lines_);
+        lines = max_lines_;
+        target_ = cut;
+      }
+      cut_at(piece, cut);
+      if (!more && carry_.size() != 0) at_end_ = false;  // lines left over
       return true;
     }
     target = piece.size() * 2;  // one word fills the piece: read more of it

@@ -13,16 +13,25 @@ namespace uniform {
 // 0 when there is no such place.
 std::size_t find_cut(const char* data, std::size_t n);
 
+// The newline bytes in data[0, n).
+std::size_t count_newlines(const char* data, std::size_t n);
+
 class PieceReader {
  public:
-  PieceReader(ByteSource& source, std::size_t piece_size);
+  // Lines in a piece at most: a piece of very short lines would otherwise
+  // have progress lines many times its size.
+  static constexpr std::size_t default_max_lines = std::size_t{1} << 14;
 
-  // Fills piece with the next piece of at least piece_size bytes (unless the
-  // input ends first) and sets continues_line. A piece grows past piece_size
-  // only while no cut is found, that is, inside one huge word. The last line
-  // gets a newline if the input lacks one. False at the end, or on a read
-  // error, which failed() tells.
-  bool next(PieceBuffer& piece, bool& continues_line);
+  PieceReader(ByteSource& source, std::size_t piece_size,
+              std::size_t max_lines = default_max_lines);
+
+  // Fills piece with the next piece of at least piece_size bytes or
+  // max_lines lines (unless the input ends first), and sets continues_line
+  // and the number of newlines in it. A piece grows past piece_size only
+  // while no cut is found, that is, inside one huge word. The last line gets
+  // a newline if the input lacks one. False at the end, or on a read error,
+  // which failed() tells.
+  bool next(PieceBuffer& piece, bool& continues_line, std::size_t& lines);
   bool failed() const { return failed_; }
 
  private:
@@ -30,11 +39,17 @@ class PieceReader {
   bool fill(PieceBuffer& piece, std::size_t target);
   bool finish(PieceBuffer& piece);
 
+  // Moves what follows cut to the carry, for the next piece.
+  void cut_at(PieceBuffer& piece, std::size_t cut);
+
   ByteSource& source_;
   std::size_t piece_size_;
-  PieceBuffer carry_;  // bytes after the last cut, for the next piece
+  std::size_t max_lines_;
+  std::size_t target_;  // bytes to read a piece up to
+  PieceBuffer carry_;   // bytes after the last cut, for the next piece
   bool continues_line_ = false;
-  bool at_end_ = false;
+  bool at_end_ = false;       // no piece is left
+  bool source_done_ = false;  // the source has ended, or failed
   bool failed_ = false;
   bool line_open_ = false;  // the input so far does not end with a newline
 };

@@ -25,26 +25,12 @@ struct Slot {
   bool done = false;               // normalised, not yet written
 };
 
-// Counted a few KiB at a time into a narrow sum, which compilers turn into
-// vector code, unlike std::count.
-std::uint64_t count_newlines(const char* p, std::size_t n) {
-  std::uint64_t total = 0;
-  while (n != 0) {
-    const std::size_t m = std::min<std::size_t>(n, 4096);
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < m; ++i) sum += p[i] == '\n';
-    total += sum;
-    p += m;
-    n -= m;
-  }
-  return total;
-}
-
 // Reads the next piece into slot, and numbers its lines.
 bool read_slot(PieceReader& reader, Slot& slot, std::uint64_t& lines_read) {
-  if (!reader.next(slot.in, slot.continues_line)) return false;
+  std::size_t lines = 0;
+  if (!reader.next(slot.in, slot.continues_line, lines)) return false;
   slot.lines_before = lines_read;
-  lines_read += count_newlines(slot.in.data(), slot.in.size());
+  lines_read += lines;
   return true;
 }
 
@@ -90,7 +76,7 @@ StreamEnd run_in_one_thread(PieceReader& reader, ByteSink& output,
 // and never waits for a thread to wake up. Two slots a worker keep every
 // worker busy while the oldest piece is waited for; the cap bounds memory
 // on machines with many cores.
-constexpr std::size_t max_pieces_in_flight = 64;
+constexpr std::size_t max_pieces_in_flight = 32;
 
 class Pipeline {
  public:

@@ -20,11 +20,13 @@ class SentenceNumbers {
     length_ = static_cast<std::size_t>(end - line_);
   }
 
-  // Appends the lines for the next count sentences.
+  // Appends the lines for the next count sentences. Each is stored as the
+  // whole fixed-size line buffer, of which only length_ bytes are kept.
   void write(PieceBuffer& out, std::uint64_t count) {
     for (; count != 0; --count) {
       increment();
-      out.append(line_, length_);
+      std::memcpy(out.room(sizeof line_), line_, sizeof line_);
+      out.commit(length_);
     }
   }
 

@@ -180,10 +180,12 @@ TEST(PieceReader, HugeWordGrowsThePieceAndLongLinesDoNot) {
   uniform::PieceReader reader(source, 1000);
   uniform::PieceBuffer piece;
   bool continues = false;
+  std::size_t lines = 0;
   std::string joined;
   std::size_t largest = 0;
   int pieces = 0;
-  while (reader.next(piece, continues)) {
+  while (reader.next(piece, continues, lines)) {
+    EXPECT_EQ(lines, uniform::count_newlines(piece.data(), piece.size()));
     // A piece continues a line exactly when the one before did not end it.
     EXPECT_EQ(continues, !joined.empty() && joined.back() != '\n');
     joined.append(piece.data(), piece.size());
@@ -195,6 +197,41 @@ TEST(PieceReader, HugeWordGrowsThePieceAndLongLinesDoNot) {
   EXPECT_GE(largest, 50001u);           // the first word could not be cut
   EXPECT_LT(largest, 120000u);          // and growing stopped once it could
   EXPECT_GE(pieces, 3);
+}
+
+TEST(PieceReader, ShortLinesMakePiecesOfAtMostMaxLines) {
+  struct Case {
+    std::string input;
+    std::size_t max_lines;
+  };
+  const Case cases[] = {
+      {std::string(10000, '\n'), 7},
+      {[] {
+         std::string s;
+         for (int i = 0; i < 5000; ++i) s += "a\n";
+         return s + "tail without newline";
+       }(),
+       100},
+      {"x\ny\nz", 1},
+      {"one line, no newline", 1},
+  };
+  for (const Case& c : cases) {
+    uniform::StringSource source(c.input);
+    uniform::PieceReader reader(source, 1 << 16, c.max_lines);
+    uniform::PieceBuffer piece;
+    bool continues = false;
+    std::size_t lines = 0;
+    std::string joined;
+    while (reader.next(piece, continues, lines)) {
+      EXPECT_LE(lines, c.max_lines);
+      EXPECT_EQ(lines, uniform::count_newlines(piece.data(), piece.size()));
+      EXPECT_FALSE(continues);
+      joined.append(piece.data(), piece.size());
+    }
+    std::string want = c.input;
+    if (!want.empty() && want.back() != '\n') want += '\n';
+    EXPECT_TRUE(joined == want) << c.max_lines;
+  }
 }
 
 #undef N
