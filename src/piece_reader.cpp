@@ -9,8 +9,6 @@
 namespace uniform {
 
 std::size_t find_cut(const char* data, std::size_t n) {
-  const std::size_t newline = std::string_view(data, n).rfind('\n');
-  if (newline != std::string_view::npos) return newline + 1;
   for (std::size_t i = n; i-- > 0;) {
     if (is_hard_separator(static_cast<unsigned char>(data[i]))) return i + 1;
   }

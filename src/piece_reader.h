@@ -8,9 +8,10 @@
 
 namespace uniform {
 
-// Where a piece may end: just after the last newline of data, or, in a line
-// with none, after its last byte that is a separator in every context.
-// 0 when there is no such place.
+// Where a piece may end: just after the last byte of data that is a
+// separator in every context, such as a newline or a space, so that no word
+// and no rule spans two pieces. Found a few bytes from the end in any text;
+// 0 when there is none.
 std::size_t find_cut(const char* data, std::size_t n);
 
 // The newline bytes in data[0, n).

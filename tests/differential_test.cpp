@@ -150,14 +150,14 @@ TEST(Differential, ProcessorKernelsAreOffered) {
 #endif
 }
 
-TEST(PieceReader, CutsAfterNewlineThenAfterAHardSeparator) {
+TEST(PieceReader, CutsAfterTheLastHardSeparator) {
   struct Case {
     std::string data;
     std::size_t cut;
   };
   const Case cases[] = {
       {"abc\ndef", 4},
-      {"a\nb c", 2},
+      {"a\nb c", 4},
       {"abc def", 4},
       {"1:2,3.4", 0},
       {"abc", 0},
@@ -166,6 +166,8 @@ TEST(PieceReader, CutsAfterNewlineThenAfterAHardSeparator) {
        3},
       {"x\ty", 2},
       {"", 0},
+      {"a b.", 2},
+      {std::string("a \0b", 4), 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(uniform::find_cut(c.data.data(), c.data.size()), c.cut) << c.data;
