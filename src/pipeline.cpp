@@ -72,10 +72,9 @@ StreamEnd run_in_one_thread(PieceReader& reader, ByteSink& output,
 // been written. There is no writer thread: the worker that finishes the
 // oldest unwritten piece writes it, and every finished piece after it, while
 // the others go on normalising. So the write, the one step that cannot be
-// shared out, mostly copies from the cache of the core that made the piece,
-// and never waits for a thread to wake up. Two slots a worker keep every
-// worker busy while the oldest piece is waited for; the cap bounds memory
-// on machines with many cores.
+// shared out, never waits for a thread to wake up between pieces. Two slots
+// a worker keep every worker busy while the oldest piece is waited for; the
+// cap bounds memory on machines with many cores.
 constexpr std::size_t max_pieces_in_flight = 32;
 
 class Pipeline {
