@@ -1,8 +1,11 @@
 // The built program on real files: the output file and standard output,
 // byte for byte, for the shapes of input that the sentence loop must handle.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
+#include <thread>
 
 #include "support/run_program.h"
 #include "support/target.h"
@@ -178,5 +181,28 @@ TEST(SentenceLoop, WildcardsAreNotExpanded) {
 }
 
 #undef N
+
+TEST(SentenceLoop, FifoIsReadAsAStream) {
+  SKIP_ON_WINDOWS("no FIFOs");
+  // Several pieces' worth, with a long line across them, through a FIFO: the
+  // same bytes as from a regular file.
+  std::string text;
+  for (int i = 0; text.size() < (3u << 20); ++i) {
+    text += "linha " + std::to_string(i) + " de www.x.pt, fim.\n";
+    if (i % 5000 == 0) text += std::string(400000, 'z') + " 7\n";
+  }
+  TempDir dir;
+  write_file(dir.file("file"), text);
+  ASSERT_EQ(run_uniform({dir.file("file")}).exit_status, 0);
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] { write_file(fifo, text); });
+  const auto r = run_uniform({fifo});
+  writer.join();
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_TRUE(read_file(fifo + ".uniform") ==
+              read_file(dir.file("file.uniform")));
+  EXPECT_TRUE(r.out == run_uniform({dir.file("file")}).out);
+}
 
 }  // namespace
