@@ -11,8 +11,8 @@ namespace uniform {
 
 // Whether the byte at position i of sent joins the current word. sent holds
 // no zero byte and ends with a separator that needs no context (the newline
-// of a sentence, or a cut inside a long line); continues_line says that sent
-// is not the start of its line, so a byte stands before position 0.
+// of a sentence, or the byte a piece is cut after); continues_line says that
+// sent is not the start of its line, so a byte stands before position 0.
 bool joins_word(std::string_view sent, std::size_t i, bool continues_line);
 
 // Writes sent word by word: each word as itself or as its label, each

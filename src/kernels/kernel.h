@@ -1,12 +1,12 @@
 // A kernel normalises one piece of the input held in memory.
 //
-// A piece is a run of whole lines, or, inside a line too long for one piece,
-// a stretch of it that ends just after a byte that is a separator whatever
-// its neighbours (so no word and no rule spans two pieces). continues_line
-// says that the piece starts inside a line.
+// A piece is a stretch of the input that ends just after a byte that is a
+// separator whatever its neighbours, such as a space or a newline, so that
+// no word and no rule spans two pieces. continues_line says that the piece
+// starts inside a line.
 //
 // Every kernel must write exactly what the reference kernel writes. The fast
-// ones may decline a piece (return false, having written garbage to out past
+// ones may decline a piece (done false, having written garbage to out past
 // its size on entry); the caller then hands that piece to the reference.
 #pragma once
 
