@@ -122,6 +122,88 @@ TEST(Differential, KernelsAgreeOnEveryWellFormedPiece) {
   }
 }
 
+// Text that the vector kernels see block by block: mostly words without a
+// trigger, so that blocks are skipped, with triggers, rules and long words
+// falling at every offset of a block and across block edges.
+std::string block_text(std::mt19937& rng, std::size_t size) {
+  static const char* const pieces[] = {
+      "casa ",  "palavra ", "e ",        "1 ",
+      "12:30 ", "x@y.pt ",  "www.a.pt ", "http://a.b/c ",
+      "ftp.x ", "3,5 ",     "fim.\n",    "a,b ",
+      "9:",     ":",        "\n:",       ",",
+      ".",      " ",        "\n",        "ww",
+      "ft",     "ht",       "p",         "\xE1",
+      "\xAA",   "-",        "2"};
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<int> run(0, 15);
+  std::string s;
+  while (s.size() < size) {
+    if (run(rng) == 0) {
+      // A word longer than a block, with or without a trigger inside.
+      std::string word(std::uniform_int_distribution<std::size_t>(60, 300)(rng),
+                       'l');
+      if (run(rng) < 8) word[run(rng) * word.size() / 16] = '7';
+      s += word;
+    } else {
+      s += pieces[pick(rng)];
+    }
+  }
+  s.resize(size);
+  return s;
+}
+
+TEST(Differential, KernelsAgreeOnPiecesOfManyBlocks) {
+  std::mt19937 rng(4242);
+  for (int round = 0; round < 2000; ++round) {
+    const std::size_t size =
+        std::uniform_int_distribution<std::size_t>(100, 3000)(rng);
+    std::string piece =
+        round % 2 == 0 ? block_text(rng, size) : random_input(rng, size);
+    piece += " \n"[round % 2];
+    const bool continues_line = round % 3 == 0;
+    uniform::PieceBuffer want;
+    const auto want_lines = uniform::normalise_piece(
+        uniform::reference_kernel, piece, continues_line, want);
+    for (const uniform::Kernel* kernel : uniform::available_kernels()) {
+      uniform::PieceBuffer got;
+      const auto lines =
+          uniform::normalise_piece(*kernel, piece, continues_line, got);
+      ASSERT_EQ(std::string(got.data(), got.size()),
+                std::string(want.data(), want.size()))
+          << kernel->name << " on round " << round;
+      ASSERT_EQ(lines, want_lines) << kernel->name;
+    }
+  }
+}
+
+TEST(Differential, BlockEdgeCases) {
+  // Each rule placed at every offset around the edge between two blocks,
+  // after a run of plain text that lets the first block be skipped.
+  const char* const rules[] = {
+      "a7b", "9:30",  "\n:5", "1, 2", "1,2",  "fim.\n",    "3.\n4", "www.a",
+      "ftp", "http:", "x@y",  "ww w", "abc1", "1 2 3 4 5", "7"};
+  for (const char* rule : rules) {
+    for (std::size_t offset = 40; offset < 140; ++offset) {
+      std::string piece(offset, 'l');
+      piece[offset / 2] = ' ';
+      piece += rule;
+      piece += std::string(200, ' ');
+      for (const bool continues_line : {false, true}) {
+        uniform::PieceBuffer want;
+        uniform::normalise_piece(uniform::reference_kernel, piece,
+                                 continues_line, want);
+        for (const uniform::Kernel* kernel : uniform::available_kernels()) {
+          uniform::PieceBuffer got;
+          uniform::normalise_piece(*kernel, piece, continues_line, got);
+          ASSERT_EQ(std::string(got.data(), got.size()),
+                    std::string(want.data(), want.size()))
+              << kernel->name << " on \"" << rule << "\" at " << offset;
+        }
+      }
+    }
+  }
+}
+
 TEST(Differential, FastKernelsHandleTextWithoutZeroBytesThemselves) {
   // The fallback must not hide a kernel that declines everything.
   const std::string piece = "Ver www.x.y ou 12:30, fim.\n";

@@ -1,27 +1,52 @@
 // SSE2 and AVX2 kernels: compare a whole register of bytes at once against
-// the trigger candidates and newlines, and, in blocks that hold a
-// candidate, against the classes of bytes that decide where words end.
+// the classes of bytes that decide where words end and which of them get a
+// label, and hand the bits to the block kernel.
 #if defined(__x86_64__) || defined(__i386__)
 
 #include <immintrin.h>
 
 #include <cstdint>
 
+#include "block_kernel.h"
 #include "kernel.h"
-#include "trigger_scan.h"
+#include "nibble_classes.h"
 
 namespace uniform {
 
 namespace {
 
-using trigger_scan::BlockMasks;
+using word_bits::BlockBits;
 
-// Bits of one register's worth of bytes starting at p (16 of them for SSE2,
-// 32 for AVX2): the candidates (see BlockMasks) and the newlines.
+// The bits of one register's worth of bytes (16 for SSE2, 32 for AVX2),
+// as in BlockBits.
 struct Bits {
-  std::uint32_t candidates;
-  std::uint32_t newlines;
+  std::uint32_t joins;
+  std::uint32_t colons;
+  std::uint32_t digits;
+  std::uint32_t ats;
+  std::uint32_t sites;
 };
+
+struct ScanBits {
+  std::uint32_t triggers;
+  std::uint32_t newlines;
+  std::uint32_t maybe_sites;
+};
+
+// Puts the bits of consecutive registers together into one block's.
+inline void add(BlockBits& b, const Bits& r, unsigned shift) {
+  b.joins |= std::uint64_t{r.joins} << shift;
+  b.colons |= std::uint64_t{r.colons} << shift;
+  b.digits |= std::uint64_t{r.digits} << shift;
+  b.ats |= std::uint64_t{r.ats} << shift;
+  b.sites |= std::uint64_t{r.sites} << shift;
+}
+
+inline void add(block_kernel::Scan& s, const ScanBits& r, unsigned shift) {
+  s.triggers |= std::uint64_t{r.triggers} << shift;
+  s.newlines |= std::uint64_t{r.newlines} << shift;
+  s.maybe_sites |= std::uint64_t{r.maybe_sites} << shift;
+}
 
 __attribute__((target("sse2"))) inline __m128i eq(__m128i v, char c) {
   return _mm_cmpeq_epi8(v, _mm_set1_epi8(c));
@@ -31,6 +56,10 @@ __attribute__((target("sse2"))) inline __m128i load(const unsigned char* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
+__attribute__((target("sse2"))) inline std::uint32_t mask(__m128i m) {
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(m));
+}
+
 // Unsigned v - '0' < 10, as a signed compare after shifting by 128.
 __attribute__((target("sse2"))) inline __m128i digits16(__m128i v) {
   return _mm_cmplt_epi8(
@@ -38,22 +67,11 @@ __attribute__((target("sse2"))) inline __m128i digits16(__m128i v) {
       _mm_set1_epi8(static_cast<char>(-128 + 10)));
 }
 
-__attribute__((target("sse2"))) inline Bits bits16(const unsigned char* p) {
-  const __m128i v0 = load(p), v1 = load(p + 1);
-  const __m128i t1 = eq(v1, 't');
-  const __m128i starts =
-      _mm_or_si128(_mm_and_si128(eq(v0, 'w'), eq(v1, 'w')),
-                   _mm_and_si128(_mm_or_si128(eq(v0, 'f'), eq(v0, 'h')), t1));
-  const __m128i candidates = _mm_or_si128(
-      _mm_or_si128(digits16(v0), eq(v0, '@')), _mm_or_si128(starts, eq(v0, 0)));
-  return {static_cast<std::uint32_t>(_mm_movemask_epi8(candidates)),
-          static_cast<std::uint32_t>(_mm_movemask_epi8(eq(v0, '\n')))};
-}
-
-// The letter set, without a table look-up: digits, ASCII letters (either
-// case, by setting the 0x20 bit), 0xAA, 0xB0, and from 0xC0 up the accented
-// letters, where clearing the 0x20 bit folds the small letters onto the
-// capitals, whose gaps are 0xC5, 0xC6, 0xD0, 0xD7, 0xD8 and 0xDD up.
+// The letter set, without a byte shuffle (SSE2 has none): digits, ASCII
+// letters (either case, by setting the 0x20 bit), 0xAA, 0xB0, and from 0xC0
+// up the accented letters, where clearing the 0x20 bit folds the small
+// letters onto the capitals, whose gaps are 0xC5, 0xC6, 0xD0, 0xD7, 0xD8 and
+// 0xDD up.
 __attribute__((target("sse2"))) inline __m128i letters16(__m128i v,
                                                          __m128i digit) {
   const __m128i alpha =
@@ -80,168 +98,218 @@ __attribute__((target("sse2"))) inline __m128i letters16(__m128i v,
                       _mm_or_si128(_mm_andnot_si128(gaps, high), signs));
 }
 
-__attribute__((target("sse2"))) inline std::uint64_t mask16(__m128i m,
-                                                            unsigned shift) {
-  return std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(m))}
-         << shift;
-}
-
-__attribute__((target("sse2"))) inline void words16(
-    const unsigned char* p, unsigned shift, trigger_scan::WordMasks& w) {
-  const __m128i v0 = load(p), v1 = load(p + 1), v2 = load(p + 2),
-                v3 = load(p + 3);
-  const __m128i digit = digits16(v0);
+// Where "www", "ftp" or "http" starts, from the bytes at p and the 3 after.
+__attribute__((target("sse2"))) inline __m128i sites16(const unsigned char* p,
+                                                       __m128i v0) {
+  const __m128i v1 = load(p + 1), v2 = load(p + 2), v3 = load(p + 3);
   const __m128i t1 = eq(v1, 't');
-  const __m128i site = _mm_or_si128(
+  return _mm_or_si128(
       _mm_and_si128(eq(v0, 'w'), _mm_and_si128(eq(v1, 'w'), eq(v2, 'w'))),
       _mm_or_si128(_mm_and_si128(eq(v0, 'f'), _mm_and_si128(t1, eq(v2, 'p'))),
                    _mm_and_si128(_mm_and_si128(eq(v0, 'h'), t1),
                                  _mm_and_si128(eq(v2, 't'), eq(v3, 'p')))));
-  const __m128i at = eq(v0, '@');
-  w.always |= mask16(
-      _mm_or_si128(letters16(v0, digit), _mm_or_si128(at, eq(v0, '/'))), shift);
-  w.colons |= mask16(eq(v0, ':'), shift);
-  w.commas |= mask16(eq(v0, ','), shift);
-  w.stops |= mask16(eq(v0, '.'), shift);
-  w.spaces |= mask16(eq(v0, ' '), shift);
-  w.digits |= mask16(digit, shift);
-  w.ats |= mask16(at, shift);
-  w.sites |= mask16(site, shift);
 }
 
-__attribute__((target("avx2"))) inline __m256i eq(__m256i v, char c) {
-  return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c));
+// Commas and full stops that join, by the byte after them.
+__attribute__((target("sse2"))) inline __m128i joining_marks16(__m128i v0,
+                                                               __m128i v1) {
+  return _mm_or_si128(_mm_andnot_si128(eq(v1, ' '), eq(v0, ',')),
+                      _mm_andnot_si128(eq(v1, '\n'), eq(v0, '.')));
 }
+
+// The first look at a block: digits, '@' and the starts of sites, roughly.
+__attribute__((target("sse2"))) inline ScanBits scan16(const unsigned char* p,
+                                                       __m128i& zeros) {
+  const __m128i v0 = load(p), v1 = load(p + 1);
+  const __m128i maybe_sites = _mm_or_si128(
+      _mm_and_si128(eq(v0, 'w'), eq(v1, 'w')),
+      _mm_and_si128(_mm_or_si128(eq(v0, 'f'), eq(v0, 'h')), eq(v1, 't')));
+  zeros = _mm_or_si128(zeros, eq(v0, 0));
+  return {
+      mask(_mm_or_si128(_mm_or_si128(digits16(v0), eq(v0, '@')), maybe_sites)),
+      mask(eq(v0, '\n')), mask(maybe_sites)};
+}
+
+__attribute__((target("sse2"))) inline Bits bits16(const unsigned char* p,
+                                                   bool sites) {
+  const __m128i v0 = load(p), v1 = load(p + 1);
+  const __m128i digit = digits16(v0);
+  const __m128i at = eq(v0, '@'), colon = eq(v0, ':');
+  const __m128i always =
+      _mm_or_si128(letters16(v0, digit), _mm_or_si128(at, eq(v0, '/')));
+  return {
+      mask(_mm_or_si128(_mm_or_si128(always, colon), joining_marks16(v0, v1))),
+      mask(colon), mask(digit), mask(at), sites ? mask(sites16(p, v0)) : 0};
+}
+
+class Sse2Scanner {
+ public:
+  __attribute__((target("sse2"))) Sse2Scanner() : zeros_(_mm_setzero_si128()) {}
+  __attribute__((target("sse2"))) block_kernel::Scan scan(
+      const unsigned char* p) {
+    block_kernel::Scan s;
+    for (unsigned i = 0; i < 64; i += 16) add(s, scan16(p + i, zeros_), i);
+    return s;
+  }
+  __attribute__((target("sse2"))) static BlockBits bits(const unsigned char* p,
+                                                        bool sites) {
+    BlockBits b;
+    for (unsigned i = 0; i < 64; i += 16) add(b, bits16(p + i, sites), i);
+    return b;
+  }
+  __attribute__((target("sse2"))) bool saw_zero() const {
+    return mask(zeros_) != 0;
+  }
+
+ private:
+  __m128i zeros_;
+};
 
 __attribute__((target("avx2"))) inline __m256i load32(const unsigned char* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-__attribute__((target("avx2"))) inline __m256i digits32(__m256i v) {
-  return _mm256_cmpgt_epi8(
-      _mm256_set1_epi8(static_cast<char>(-128 + 10)),
-      _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>('0' + 128))));
+__attribute__((target("avx2"))) inline std::uint32_t mask(__m256i m) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(m));
 }
 
-__attribute__((target("avx2"))) inline Bits bits32(const unsigned char* p) {
-  const __m256i v0 = load32(p), v1 = load32(p + 1);
-  const __m256i t1 = eq(v1, 't');
-  const __m256i starts = _mm256_or_si256(
-      _mm256_and_si256(eq(v0, 'w'), eq(v1, 'w')),
-      _mm256_and_si256(_mm256_or_si256(eq(v0, 'f'), eq(v0, 'h')), t1));
-  const __m256i candidates =
-      _mm256_or_si256(_mm256_or_si256(digits32(v0), eq(v0, '@')),
-                      _mm256_or_si256(starts, eq(v0, 0)));
-  return {static_cast<std::uint32_t>(_mm256_movemask_epi8(candidates)),
-          static_cast<std::uint32_t>(_mm256_movemask_epi8(eq(v0, '\n')))};
+// A register of copies of a byte, which the compiler must keep (in a
+// register or on the stack) rather than rebuild at each use: with more
+// constants than registers, GCC rebuilds them with two or three
+// instructions each, every time.
+__attribute__((target("avx2"))) inline __m256i kept(__m256i v) {
+  asm("" : "+x"(v));
+  return v;
 }
 
-__attribute__((target("avx2"))) inline __m256i letters32(__m256i v,
-                                                         __m256i digit) {
-  const __m256i alpha = _mm256_cmpgt_epi8(
-      _mm256_set1_epi8(static_cast<char>(-128 + 26)),
-      _mm256_sub_epi8(_mm256_or_si256(v, _mm256_set1_epi8(0x20)),
-                      _mm256_set1_epi8(static_cast<char>('a' + 128))));
-  const __m256i folded =
-      _mm256_and_si256(v, _mm256_set1_epi8(static_cast<char>(0xDF)));
-  const __m256i high = _mm256_and_si256(
-      _mm256_cmpeq_epi8(
-          _mm256_max_epu8(v, _mm256_set1_epi8(static_cast<char>(0xC0))), v),
-      _mm256_cmpeq_epi8(
-          _mm256_min_epu8(folded, _mm256_set1_epi8(static_cast<char>(0xDC))),
-          folded));
-  const __m256i gaps = _mm256_or_si256(
-      _mm256_or_si256(eq(folded, static_cast<char>(0xC5)),
-                      eq(folded, static_cast<char>(0xC6))),
-      _mm256_or_si256(eq(folded, static_cast<char>(0xD0)),
-                      _mm256_or_si256(eq(folded, static_cast<char>(0xD7)),
-                                      eq(folded, static_cast<char>(0xD8)))));
-  const __m256i signs = _mm256_or_si256(eq(v, static_cast<char>(0xAA)),
-                                        eq(v, static_cast<char>(0xB0)));
-  return _mm256_or_si256(
-      _mm256_or_si256(digit, alpha),
-      _mm256_or_si256(_mm256_andnot_si256(gaps, high), signs));
+__attribute__((target("avx2"))) inline __m256i bytes32(char c) {
+  return kept(_mm256_set1_epi8(c));
 }
 
-__attribute__((target("avx2"))) inline std::uint64_t mask32(__m256i m,
-                                                            unsigned shift) {
-  return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(m))}
-         << shift;
+__attribute__((target("avx2"))) inline __m256i nibble_table(
+    const std::array<std::uint8_t, 16>& t) {
+  return kept(_mm256_broadcastsi128_si256(
+      _mm_load_si128(reinterpret_cast<const __m128i*>(t.data()))));
 }
 
-__attribute__((target("avx2"))) inline void words32(
-    const unsigned char* p, unsigned shift, trigger_scan::WordMasks& w) {
-  const __m256i v0 = load32(p), v1 = load32(p + 1), v2 = load32(p + 2),
-                v3 = load32(p + 3);
-  const __m256i digit = digits32(v0);
-  const __m256i t1 = eq(v1, 't');
-  const __m256i site = _mm256_or_si256(
-      _mm256_and_si256(eq(v0, 'w'), _mm256_and_si256(eq(v1, 'w'), eq(v2, 'w'))),
-      _mm256_or_si256(
-          _mm256_and_si256(eq(v0, 'f'), _mm256_and_si256(t1, eq(v2, 'p'))),
-          _mm256_and_si256(_mm256_and_si256(eq(v0, 'h'), t1),
-                           _mm256_and_si256(eq(v2, 't'), eq(v3, 'p')))));
-  const __m256i at = eq(v0, '@');
-  w.always |= mask32(
-      _mm256_or_si256(letters32(v0, digit), _mm256_or_si256(at, eq(v0, '/'))),
-      shift);
-  w.colons |= mask32(eq(v0, ':'), shift);
-  w.commas |= mask32(eq(v0, ','), shift);
-  w.stops |= mask32(eq(v0, '.'), shift);
-  w.spaces |= mask32(eq(v0, ' '), shift);
-  w.digits |= mask32(digit, shift);
-  w.ats |= mask32(at, shift);
-  w.sites |= mask32(site, shift);
-}
+class Avx2Scanner {
+ public:
+  __attribute__((target("avx2"))) Avx2Scanner()
+      : zeros_(_mm256_setzero_si256()),
+        w_(bytes32('w')),
+        f_(bytes32('f')),
+        h_(bytes32('h')),
+        t_(bytes32('t')),
+        p_(bytes32('p')),
+        at_(bytes32('@')),
+        colon_(bytes32(':')),
+        comma_(bytes32(',')),
+        stop_(bytes32('.')),
+        space_(bytes32(' ')),
+        newline_(bytes32('\n')),
+        nibble_(bytes32(0x0F)),
+        digit_shift_(bytes32(static_cast<char>('0' + 128))),
+        digit_limit_(bytes32(static_cast<char>(-128 + 10))),
+        low_table_(nibble_table(nibble_classes::low_table)),
+        high_table_(nibble_table(nibble_classes::high_table)) {}
 
-// Puts the bits of consecutive registers together into one block's masks.
-inline void add(BlockMasks& m, const Bits& b, unsigned shift) {
-  m.candidates |= std::uint64_t{b.candidates} << shift;
-  m.newlines |= std::uint64_t{b.newlines} << shift;
-}
-
-struct Sse2Scanner {
-  __attribute__((target("sse2"))) static BlockMasks scan(
+  __attribute__((target("avx2"))) block_kernel::Scan scan(
       const unsigned char* p) {
-    BlockMasks m;
-    for (unsigned i = 0; i < 64; i += 16) add(m, bits16(p + i), i);
-    return m;
+    block_kernel::Scan s;
+    add(s, scan32(p), 0);
+    add(s, scan32(p + 32), 32);
+    return s;
   }
-  __attribute__((target("sse2"))) static trigger_scan::WordMasks words(
-      const unsigned char* p) {
-    trigger_scan::WordMasks w;
-    for (unsigned i = 0; i < 64; i += 16) words16(p + i, i, w);
-    return w;
-  }
-};
 
-struct Avx2Scanner {
-  __attribute__((target("avx2"))) static BlockMasks scan(
-      const unsigned char* p) {
-    BlockMasks m;
-    add(m, bits32(p), 0);
-    add(m, bits32(p + 32), 32);
-    return m;
+  __attribute__((target("avx2"))) BlockBits bits(const unsigned char* p,
+                                                 bool sites) const {
+    BlockBits b;
+    add(b, bits32(p, sites), 0);
+    add(b, bits32(p + 32, sites), 32);
+    return b;
   }
-  __attribute__((target("avx2"))) static trigger_scan::WordMasks words(
-      const unsigned char* p) {
-    trigger_scan::WordMasks w;
-    words32(p, 0, w);
-    words32(p + 32, 32, w);
-    return w;
+
+  __attribute__((target("avx2"))) bool saw_zero() const {
+    return mask(zeros_) != 0;
   }
+
+ private:
+  __attribute__((target("avx2"))) static __m256i eq(__m256i v, __m256i c) {
+    return _mm256_cmpeq_epi8(v, c);
+  }
+
+  // Unsigned v - '0' < 10, as a signed compare after shifting by 128.
+  __attribute__((target("avx2"))) __m256i digits32(__m256i v) const {
+    return _mm256_cmpgt_epi8(digit_limit_, _mm256_sub_epi8(v, digit_shift_));
+  }
+
+  // The first look at a block: digits, '@' and the starts of sites, roughly.
+  __attribute__((target("avx2"))) ScanBits scan32(const unsigned char* p) {
+    const __m256i v0 = load32(p), v1 = load32(p + 1);
+    const __m256i maybe_sites = _mm256_or_si256(
+        _mm256_and_si256(eq(v0, w_), eq(v1, w_)),
+        _mm256_and_si256(_mm256_or_si256(eq(v0, f_), eq(v0, h_)), eq(v1, t_)));
+    zeros_ =
+        _mm256_or_si256(zeros_, _mm256_cmpeq_epi8(v0, _mm256_setzero_si256()));
+    return {mask(_mm256_or_si256(_mm256_or_si256(digits32(v0), eq(v0, at_)),
+                                 maybe_sites)),
+            mask(eq(v0, newline_)), mask(maybe_sites)};
+  }
+
+  // Where "www", "ftp" or "http" starts, from the bytes at p and the 3
+  // after.
+  __attribute__((target("avx2"))) __m256i sites32(const unsigned char* p,
+                                                  __m256i v0) const {
+    const __m256i v1 = load32(p + 1), v2 = load32(p + 2), v3 = load32(p + 3);
+    const __m256i t1 = eq(v1, t_);
+    return _mm256_or_si256(
+        _mm256_and_si256(eq(v0, w_), _mm256_and_si256(eq(v1, w_), eq(v2, w_))),
+        _mm256_or_si256(
+            _mm256_and_si256(eq(v0, f_), _mm256_and_si256(t1, eq(v2, p_))),
+            _mm256_and_si256(_mm256_and_si256(eq(v0, h_), t1),
+                             _mm256_and_si256(eq(v2, t_), eq(v3, p_)))));
+  }
+
+  // The letter set and '@' and '/' by two byte shuffles
+  // (nibble_classes.h); commas and full stops that join, by the byte after
+  // them.
+  __attribute__((target("avx2"))) Bits bits32(const unsigned char* p,
+                                              bool sites) const {
+    const __m256i v0 = load32(p), v1 = load32(p + 1);
+    const __m256i low_nibbles = _mm256_and_si256(v0, nibble_);
+    const __m256i high_nibbles =
+        _mm256_and_si256(_mm256_srli_epi16(v0, 4), nibble_);
+    const __m256i classes =
+        _mm256_and_si256(_mm256_shuffle_epi8(low_table_, low_nibbles),
+                         _mm256_shuffle_epi8(high_table_, high_nibbles));
+    const __m256i never = _mm256_cmpeq_epi8(classes, _mm256_setzero_si256());
+    const __m256i colon = eq(v0, colon_);
+    const __m256i marks =
+        _mm256_or_si256(_mm256_andnot_si256(eq(v1, space_), eq(v0, comma_)),
+                        _mm256_andnot_si256(eq(v1, newline_), eq(v0, stop_)));
+    // The digit bit moved up to the sign bit, which movemask reads.
+    const __m256i digit =
+        _mm256_slli_epi16(classes, 7 - nibble_classes::digit_bit);
+    return {~mask(_mm256_andnot_si256(_mm256_or_si256(colon, marks), never)),
+            mask(colon), mask(digit), mask(eq(v0, at_)),
+            sites ? mask(sites32(p, v0)) : 0};
+  }
+
+  __m256i zeros_;
+  __m256i w_, f_, h_, t_, p_, at_, colon_, comma_, stop_, space_, newline_;
+  __m256i nibble_, digit_shift_, digit_limit_, low_table_, high_table_;
 };
 
 // The loops are instantiated inside functions compiled for each target, so
 // that the scanners inline into them.
 __attribute__((target("sse2"), flatten)) PieceResult normalise_sse2(
     std::string_view piece, bool continues_line, PieceBuffer& out) {
-  return trigger_scan::normalise<Sse2Scanner>(piece, continues_line, out);
+  return block_kernel::normalise<Sse2Scanner>(piece, continues_line, out);
 }
 
 __attribute__((target("avx2"), flatten)) PieceResult normalise_avx2(
     std::string_view piece, bool continues_line, PieceBuffer& out) {
-  return trigger_scan::normalise<Avx2Scanner>(piece, continues_line, out);
+  return block_kernel::normalise<Avx2Scanner>(piece, continues_line, out);
 }
 
 }  // namespace

@@ -54,6 +54,24 @@ inline bool joins_at(const unsigned char* p, std::size_t i,
   }
 }
 
+// joins_at for a byte with a byte on either side. Most bytes join or not
+// whatever their neighbours, so the branch on the class is nearly always
+// the same way.
+inline bool joins_between(const unsigned char* p, std::size_t i) {
+  const Joins kind = joins_table[p[i]];
+  if (kind == Joins::depends) [[unlikely]] {
+    return joins_at(p, i, true);
+  }
+  return kind == Joins::always;
+}
+
+// Where the word that holds p[i] starts, if it started before i.
+inline std::size_t word_start(const unsigned char* p, std::size_t i,
+                              bool continues_line) {
+  while (i > 0 && joins_at(p, i - 1, continues_line)) --i;
+  return i;
+}
+
 // A label, padded so that it can be stored with one 8-byte write.
 struct Label {
   const char* bytes;  // 8 readable bytes

@@ -1,0 +1,129 @@
+// The shape of the vector kernels: a Scanner turns each block of 64 bytes
+// into bit masks (see word_bits.h), integer arithmetic on them finds the
+// words that get a label, and the block is copied whole with the labels
+// written over it. There is no branch on what the bytes are, but for the
+// loop over a block's labels.
+//
+// A Scanner reads up to 3 bytes past the block, for the longest trigger,
+// and notes the zero bytes it sees: they change what the bytes around them
+// mean, so a piece that holds one is declined and goes to the reference.
+// The last bytes of the piece, too few for a block and the copy after a
+// label, go byte by byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "block_output.h"
+#include "emitters.h"
+#include "kernel.h"
+#include "trigger_scan.h"
+#include "word_bits.h"
+
+namespace uniform::block_kernel {
+
+inline constexpr std::size_t block = 64;
+
+// What a Scanner finds first in every block, cheaply.
+struct Scan {
+  std::uint64_t triggers = 0;  // with bytes that merely start like a site
+  std::uint64_t newlines = 0;
+  std::uint64_t maybe_sites = 0;  // "ww", "ft" and "ht"
+};
+
+// Where the word open at a block's start began, when the blocks before
+// were skipped and it is not known yet.
+inline constexpr std::size_t unknown = ~std::size_t{0};
+
+// Where the word that ends at bit e of the block at pos starts.
+inline std::size_t word_start(const unsigned char* p, bool continues_line,
+                              const word_bits::Words& w, std::size_t pos,
+                              unsigned e, std::size_t open_start) {
+  const std::uint64_t before = w.starts & ((std::uint64_t{1} << e) - 1);
+  const std::size_t last_start =
+      pos + 63 - static_cast<unsigned>(__builtin_clzll(before | 1));
+  const std::size_t start = before != 0 ? last_start : open_start;
+  if (start != unknown) return start;
+  return trigger_scan::word_start(p, pos, continues_line);
+}
+
+// Labels the word that ends at the lowest bit of ends, if there is one, and
+// clears that bit.
+inline void label_lowest(const unsigned char* p, bool continues_line,
+                         const word_bits::Words& w, std::uint64_t& ends,
+                         std::size_t pos, std::size_t open_start,
+                         block_output::BlockOutput& o) {
+  const char* in = reinterpret_cast<const char*>(p);
+  const bool any = ends != 0;
+  const unsigned e =
+      static_cast<unsigned>(__builtin_ctzll(ends | std::uint64_t{1} << 63));
+  const unsigned index = word_bits::label_index(w, e);
+  const std::size_t end = pos + e;
+  const std::size_t start =
+      any ? word_start(p, continues_line, w, pos, e, open_start) : end;
+  const char* label = any ? block_output::label_bytes[index] : in + end;
+  const std::ptrdiff_t size = any ? block_output::label_sizes[index] : 0;
+  block_output::label_word(o, in, start, end, label, size);
+  ends &= ends - 1;
+}
+
+// Labels the words that end in the block at pos. open_start is where the
+// word open at the block's start began. Most blocks hold no more than two
+// labels: those two go without a branch on how many there are.
+inline void label_words(const unsigned char* p, bool continues_line,
+                        const word_bits::Words& w, std::size_t pos,
+                        std::size_t open_start, block_output::BlockOutput& o) {
+  std::uint64_t ends = w.labelled;
+  label_lowest(p, continues_line, w, ends, pos, open_start, o);
+  label_lowest(p, continues_line, w, ends, pos, open_start, o);
+  while (ends != 0)
+    label_lowest(p, continues_line, w, ends, pos, open_start, o);
+}
+
+// Blocks with no trigger, and no labelled word running into them, are only
+// copied; the rest are worked out bit by bit.
+template <class Scanner>
+PieceResult normalise(std::string_view piece, bool continues_line,
+                      PieceBuffer& out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
+  const std::size_t n = piece.size();
+  PieceResult result{false, 0};
+  Scanner scanner;
+  word_bits::Carry carry(continues_line);
+  block_output::BlockOutput o = block_output::start(out, n);
+  std::size_t open_start = 0;
+  std::size_t pos = 0;
+  for (; pos + 2 * block <= n; pos += block) {
+    const Scan scan = scanner.scan(p + pos);
+    result.lines += static_cast<unsigned>(__builtin_popcountll(scan.newlines));
+    block_output::copy_block(out, o, piece.data(), pos);
+    if (scan.triggers == 0 && !word_bits::labelled_word_open(carry)) {
+      word_bits::skip_block(carry, trigger_scan::joins_between(p, pos + 63),
+                            scan.newlines >> 63);
+      open_start = unknown;
+      continue;
+    }
+    word_bits::BlockBits bits = scanner.bits(p + pos, scan.maybe_sites != 0);
+    bits.newlines = scan.newlines;
+    const word_bits::Words words = word_bits::find_words(bits, carry);
+    label_words(p, continues_line, words, pos, open_start, o);
+    const std::size_t last_start =
+        pos + 63 - static_cast<unsigned>(__builtin_clzll(words.starts | 1));
+    open_start = words.starts != 0 ? last_start : open_start;
+  }
+  if (scanner.saw_zero()) return result;
+  // A word still open goes to the byte-by-byte emitter whole.
+  std::size_t from = pos;
+  if (carry.joins_top != 0) {
+    from = open_start != unknown
+               ? open_start
+               : trigger_scan::word_start(p, pos, continues_line);
+  }
+  block_output::hand_over(out, o, from);
+  trigger_scan::AppendEmitter tail(piece, continues_line, out, from);
+  result.done = trigger_scan::finish_bytes(p, from, n, tail, result);
+  return result;
+}
+
+}  // namespace uniform::block_kernel
