@@ -14,6 +14,10 @@
 
 #include <cstdint>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace uniform::word_bits {
 
 // What a scanner tells about one block of 64 bytes.
@@ -56,13 +60,20 @@ inline bool labelled_word_open(const Carry& c) {
   return (c.joins_top & ~c.no_trigger) != 0;
 }
 
-// x - y - borrow, with the borrow out left in borrow.
+// x - y - borrow, with the borrow out left in borrow: one subtract with
+// borrow where the processor has it.
 inline std::uint64_t subtract(std::uint64_t x, std::uint64_t y,
                               std::uint64_t& borrow) {
+#if defined(__x86_64__)
+  unsigned long long r;
+  borrow = _subborrow_u64(static_cast<unsigned char>(borrow), x, y, &r);
+  return r;
+#else
   const std::uint64_t d = x - y;
   const std::uint64_t r = d - borrow;
   borrow = std::uint64_t{x < y} | std::uint64_t{d < borrow};
   return r;
+#endif
 }
 
 // The words of a block, as bits at the bytes that end them.
