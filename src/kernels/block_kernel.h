@@ -36,49 +36,56 @@ struct Scan {
 // were skipped and it is not known yet.
 inline constexpr std::size_t unknown = ~std::size_t{0};
 
-// Where the word that ends at bit e of the block at pos starts.
-inline std::size_t word_start(const unsigned char* p, bool continues_line,
-                              const word_bits::Words& w, std::size_t pos,
-                              unsigned e, std::size_t open_start) {
-  const std::uint64_t before = w.starts & ((std::uint64_t{1} << e) - 1);
-  const std::size_t last_start =
-      pos + 63 - static_cast<unsigned>(__builtin_clzll(before | 1));
-  const std::size_t start = before != 0 ? last_start : open_start;
-  if (start != unknown) return start;
-  return trigger_scan::word_start(p, pos, continues_line);
+// a when choose, else b, by masking: compilers make a branch of a ?: whose
+// arms cost something, and these choices follow the text, which no branch
+// predictor can.
+inline std::uint64_t pick(bool choose, std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t mask = std::uint64_t{0} - std::uint64_t{choose};
+  return (a & mask) | (b & ~mask);
 }
 
 // Labels the word that ends at the lowest bit of ends, if there is one, and
-// clears that bit.
-inline void label_lowest(const unsigned char* p, bool continues_line,
-                         const word_bits::Words& w, std::uint64_t& ends,
-                         std::size_t pos, std::size_t open_start,
-                         block_output::BlockOutput& o) {
-  const char* in = reinterpret_cast<const char*>(p);
+// clears that bit. open_start is where a word that ends in this block but
+// started before it began.
+inline void label_lowest(const char* in, const word_bits::Words& w,
+                         std::uint64_t& ends, std::size_t pos,
+                         std::size_t open_start, block_output::BlockOutput& o) {
   const bool any = ends != 0;
   const unsigned e =
       static_cast<unsigned>(__builtin_ctzll(ends | std::uint64_t{1} << 63));
   const unsigned index = word_bits::label_index(w, e);
   const std::size_t end = pos + e;
+  const std::uint64_t before = w.starts & ((std::uint64_t{1} << e) - 1);
+  const std::size_t last_start =
+      pos + 63 - static_cast<unsigned>(__builtin_clzll(before | 1));
   const std::size_t start =
-      any ? word_start(p, continues_line, w, pos, e, open_start) : end;
-  const char* label = any ? block_output::label_bytes[index] : in + end;
-  const std::ptrdiff_t size = any ? block_output::label_sizes[index] : 0;
+      pick(any, pick(before != 0, last_start, open_start), end);
+  const auto label = reinterpret_cast<const char*>(pick(
+      any, reinterpret_cast<std::uintptr_t>(block_output::label_bytes[index]),
+      reinterpret_cast<std::uintptr_t>(in + end)));
+  const auto size = static_cast<std::ptrdiff_t>(pick(
+      any, static_cast<std::uint64_t>(block_output::label_sizes[index]), 0));
   block_output::label_word(o, in, start, end, label, size);
   ends &= ends - 1;
 }
 
 // Labels the words that end in the block at pos. open_start is where the
-// word open at the block's start began. Most blocks hold no more than two
-// labels: those two go without a branch on how many there are.
+// word open at the block's start began, or unknown. Most blocks hold no
+// more than two labels: those two go without a branch on how many there
+// are.
 inline void label_words(const unsigned char* p, bool continues_line,
                         const word_bits::Words& w, std::size_t pos,
                         std::size_t open_start, block_output::BlockOutput& o) {
   std::uint64_t ends = w.labelled;
-  label_lowest(p, continues_line, w, ends, pos, open_start, o);
-  label_lowest(p, continues_line, w, ends, pos, open_start, o);
-  while (ends != 0)
-    label_lowest(p, continues_line, w, ends, pos, open_start, o);
+  const std::uint64_t first = ends & (std::uint64_t{0} - ends);
+  if (open_start == unknown && (w.starts & (first - 1)) == 0 && ends != 0)
+      [[unlikely]] {
+    open_start = trigger_scan::word_start(p, pos, continues_line);
+  }
+  const char* in = reinterpret_cast<const char*>(p);
+  label_lowest(in, w, ends, pos, open_start, o);
+  label_lowest(in, w, ends, pos, open_start, o);
+  while (ends != 0) label_lowest(in, w, ends, pos, open_start, o);
 }
 
 // Blocks with no trigger, and no labelled word running into them, are only
