@@ -70,9 +70,8 @@ inline void label_lowest(const char* in, const word_bits::Words& w,
 }
 
 // Labels the words that end in the block at pos. open_start is where the
-// word open at the block's start began, or unknown. Most blocks hold no
-// more than two labels: those two go without a branch on how many there
-// are.
+// word open at the block's start began, or unknown. The first label goes
+// without a branch on whether there is one.
 inline void label_words(const unsigned char* p, bool continues_line,
                         const word_bits::Words& w, std::size_t pos,
                         std::size_t open_start, block_output::BlockOutput& o) {
@@ -83,7 +82,6 @@ inline void label_words(const unsigned char* p, bool continues_line,
     open_start = trigger_scan::word_start(p, pos, continues_line);
   }
   const char* in = reinterpret_cast<const char*>(p);
-  label_lowest(in, w, ends, pos, open_start, o);
   label_lowest(in, w, ends, pos, open_start, o);
   while (ends != 0) label_lowest(in, w, ends, pos, open_start, o);
 }
