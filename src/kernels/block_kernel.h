@@ -29,7 +29,7 @@ inline constexpr std::size_t block = 64;
 struct Scan {
   std::uint64_t triggers = 0;  // with bytes that merely start like a site
   std::uint64_t newlines = 0;
-  std::uint64_t maybe_sites = 0;  // "ww", "ft" and "ht"
+  bool maybe_sites = false;  // "ww", "ft" or "ht" is there
 };
 
 // Where the word open at a block's start began, when the blocks before
@@ -109,7 +109,7 @@ PieceResult normalise(std::string_view piece, bool continues_line,
       open_start = unknown;
       continue;
     }
-    word_bits::BlockBits bits = scanner.bits(p + pos, scan.maybe_sites != 0);
+    word_bits::BlockBits bits = scanner.bits(p + pos, scan.maybe_sites);
     bits.newlines = scan.newlines;
     const word_bits::Words words = word_bits::find_words(bits, carry);
     label_words(p, continues_line, words, pos, open_start, o);

@@ -45,7 +45,7 @@ inline void add(BlockBits& b, const Bits& r, unsigned shift) {
 inline void add(block_kernel::Scan& s, const ScanBits& r, unsigned shift) {
   s.triggers |= std::uint64_t{r.triggers} << shift;
   s.newlines |= std::uint64_t{r.newlines} << shift;
-  s.maybe_sites |= std::uint64_t{r.maybe_sites} << shift;
+  s.maybe_sites |= r.maybe_sites != 0;
 }
 
 __attribute__((target("sse2"))) inline __m128i eq(__m128i v, char c) {
@@ -215,9 +215,14 @@ class Avx2Scanner {
 
   __attribute__((target("avx2"))) block_kernel::Scan scan(
       const unsigned char* p) {
+    __m256i maybe_low, maybe_high;
+    const ScanBits low = scan32(p, maybe_low);
+    const ScanBits high = scan32(p + 32, maybe_high);
     block_kernel::Scan s;
-    add(s, scan32(p), 0);
-    add(s, scan32(p + 32), 32);
+    s.triggers = std::uint64_t{high.triggers} << 32 | low.triggers;
+    s.newlines = std::uint64_t{high.newlines} << 32 | low.newlines;
+    const __m256i maybe = _mm256_or_si256(maybe_low, maybe_high);
+    s.maybe_sites = !_mm256_testz_si256(maybe, maybe);
     return s;
   }
 
@@ -244,16 +249,17 @@ class Avx2Scanner {
   }
 
   // The first look at a block: digits, '@' and the starts of sites, roughly.
-  __attribute__((target("avx2"))) ScanBits scan32(const unsigned char* p) {
+  __attribute__((target("avx2"))) ScanBits scan32(const unsigned char* p,
+                                                  __m256i& maybe_sites) {
     const __m256i v0 = load32(p), v1 = load32(p + 1);
-    const __m256i maybe_sites = _mm256_or_si256(
+    maybe_sites = _mm256_or_si256(
         _mm256_and_si256(eq(v0, w_), eq(v1, w_)),
         _mm256_and_si256(_mm256_or_si256(eq(v0, f_), eq(v0, h_)), eq(v1, t_)));
     zeros_ =
         _mm256_or_si256(zeros_, _mm256_cmpeq_epi8(v0, _mm256_setzero_si256()));
     return {mask(_mm256_or_si256(_mm256_or_si256(digits32(v0), eq(v0, at_)),
                                  maybe_sites)),
-            mask(eq(v0, newline_)), mask(maybe_sites)};
+            mask(eq(v0, newline_)), 0};
   }
 
   // Where "www", "ftp" or "http" starts, from the bytes at p and the 3
