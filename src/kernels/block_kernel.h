@@ -77,8 +77,10 @@ inline void label_words(const unsigned char* p, bool continues_line,
                         std::size_t open_start, block_output::BlockOutput& o) {
   std::uint64_t ends = w.labelled;
   const std::uint64_t first = ends & (std::uint64_t{0} - ends);
-  if (open_start == unknown && (w.starts & (first - 1)) == 0 && ends != 0)
-      [[unlikely]] {
+  // One test of all three, as each alone goes either way often.
+  const bool started_before =
+      (open_start == unknown) & ((w.starts & (first - 1)) == 0) & (ends != 0);
+  if (started_before) [[unlikely]] {
     open_start = trigger_scan::word_start(p, pos, continues_line);
   }
   const char* in = reinterpret_cast<const char*>(p);
