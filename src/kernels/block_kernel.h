@@ -47,9 +47,10 @@ inline std::uint64_t pick(bool choose, std::uint64_t a, std::uint64_t b) {
 // Labels the word that ends at the lowest bit of ends, if there is one, and
 // clears that bit. open_start is where a word that ends in this block but
 // started before it began.
-inline void label_lowest(const char* in, const word_bits::Words& w,
-                         std::uint64_t& ends, std::size_t pos,
-                         std::size_t open_start, block_output::BlockOutput& o) {
+template <class Scanner>
+void label_lowest(const char* in, const word_bits::Words& w,
+                  std::uint64_t& ends, std::size_t pos, std::size_t open_start,
+                  block_output::BlockOutput& o) {
   const bool any = ends != 0;
   const unsigned e =
       static_cast<unsigned>(__builtin_ctzll(ends | std::uint64_t{1} << 63));
@@ -65,16 +66,17 @@ inline void label_lowest(const char* in, const word_bits::Words& w,
       reinterpret_cast<std::uintptr_t>(in + end)));
   const auto size = static_cast<std::ptrdiff_t>(pick(
       any, static_cast<std::uint64_t>(block_output::label_sizes[index]), 0));
-  block_output::label_word(o, in, start, end, label, size);
+  block_output::label_word<Scanner>(o, in, start, end, label, size);
   ends &= ends - 1;
 }
 
 // Labels the words that end in the block at pos. open_start is where the
 // word open at the block's start began, or unknown. The first label goes
 // without a branch on whether there is one.
-inline void label_words(const unsigned char* p, bool continues_line,
-                        const word_bits::Words& w, std::size_t pos,
-                        std::size_t open_start, block_output::BlockOutput& o) {
+template <class Scanner>
+void label_words(const unsigned char* p, bool continues_line,
+                 const word_bits::Words& w, std::size_t pos,
+                 std::size_t open_start, block_output::BlockOutput& o) {
   std::uint64_t ends = w.labelled;
   const std::uint64_t first = ends & (std::uint64_t{0} - ends);
   // One test of all three, as each alone goes either way often.
@@ -84,8 +86,8 @@ inline void label_words(const unsigned char* p, bool continues_line,
     open_start = trigger_scan::word_start(p, pos, continues_line);
   }
   const char* in = reinterpret_cast<const char*>(p);
-  label_lowest(in, w, ends, pos, open_start, o);
-  while (ends != 0) label_lowest(in, w, ends, pos, open_start, o);
+  label_lowest<Scanner>(in, w, ends, pos, open_start, o);
+  while (ends != 0) label_lowest<Scanner>(in, w, ends, pos, open_start, o);
 }
 
 // Blocks with no trigger, and no labelled word running into them, are only
@@ -104,7 +106,7 @@ PieceResult normalise(std::string_view piece, bool continues_line,
   for (; pos + 2 * block <= n; pos += block) {
     const Scan scan = scanner.scan(p + pos);
     result.lines += static_cast<unsigned>(__builtin_popcountll(scan.newlines));
-    block_output::copy_block(out, o, piece.data(), pos);
+    block_output::copy_block<Scanner>(out, o, piece.data(), pos);
     if (scan.triggers == 0 && !word_bits::labelled_word_open(carry)) {
       word_bits::skip_block(carry, trigger_scan::joins_between(p, pos + 63),
                             scan.newlines >> 63);
@@ -114,7 +116,7 @@ PieceResult normalise(std::string_view piece, bool continues_line,
     word_bits::BlockBits bits = scanner.bits(p + pos, scan.maybe_sites);
     bits.newlines = scan.newlines;
     const word_bits::Words words = word_bits::find_words(bits, carry);
-    label_words(p, continues_line, words, pos, open_start, o);
+    label_words<Scanner>(p, continues_line, words, pos, open_start, o);
     const std::size_t last_start =
         pos + 63 - static_cast<unsigned>(__builtin_clzll(words.starts | 1));
     open_start = words.starts != 0 ? last_start : open_start;

@@ -63,11 +63,13 @@ inline void hand_over(PieceBuffer& out, const BlockOutput& o, std::size_t i) {
 }
 
 // Copies the block at pos, with room for all the labels that can end in
-// it. The piece goes on for at least a block after pos.
-inline void copy_block(PieceBuffer& out, BlockOutput& o, const char* p,
-                       std::size_t pos) {
+// it. The piece goes on for at least a block after pos. Copier::copy64
+// moves 64 bytes, in the widest registers the kernel has.
+template <class Copier>
+void copy_block(PieceBuffer& out, BlockOutput& o, const char* p,
+                std::size_t pos) {
   if (o.delta + std::ptrdiff_t(pos) > o.limit) o = grow(out, o, pos);
-  std::memcpy(o.data + o.delta + pos, p + pos, block);
+  Copier::copy64(o.data + o.delta + pos, p + pos);
 }
 
 // Puts the label (8 readable bytes, size of them used) in place of input
@@ -75,12 +77,12 @@ inline void copy_block(PieceBuffer& out, BlockOutput& o, const char* p,
 // to the block's end after it. An empty word at end, with the input's own
 // bytes there for a label of size 0, changes nothing: that is how a caller
 // skips a label without a branch.
-inline void label_word(BlockOutput& o, const char* p, std::size_t start,
-                       std::size_t end, const char* label,
-                       std::ptrdiff_t size) {
+template <class Copier>
+void label_word(BlockOutput& o, const char* p, std::size_t start,
+                std::size_t end, const char* label, std::ptrdiff_t size) {
   std::memcpy(o.data + o.delta + start, label, 8);
   o.delta += size - std::ptrdiff_t(end - start);
-  std::memcpy(o.data + o.delta + end, p + end, block);
+  Copier::copy64(o.data + o.delta + end, p + end);
 }
 
 }  // namespace uniform::block_output

@@ -6,6 +6,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "block_kernel.h"
 #include "kernel.h"
@@ -161,6 +162,11 @@ class Sse2Scanner {
     return mask(zeros_) != 0;
   }
 
+  __attribute__((target("sse2"))) static void copy64(char* to,
+                                                     const char* from) {
+    std::memcpy(to, from, 64);
+  }
+
  private:
   __m128i zeros_;
 };
@@ -236,6 +242,17 @@ class Avx2Scanner {
 
   __attribute__((target("avx2"))) bool saw_zero() const {
     return mask(zeros_) != 0;
+  }
+
+  // Two whole registers: a memcpy here is compiled as four halves.
+  __attribute__((target("avx2"))) static void copy64(char* to,
+                                                     const char* from) {
+    const __m256i low =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    const __m256i high =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), high);
   }
 
  private:
