@@ -16,12 +16,15 @@ std::size_t find_cut(const char* data, std::size_t n) {
 }
 
 std::size_t count_newlines(const char* data, std::size_t n) {
-  // A few KiB at a time into a narrow sum, which compilers turn into vector
-  // code, unlike std::count.
+  // Into a byte-wide sum over stretches short enough that it cannot
+  // overflow: compilers turn that into one vector add per register of
+  // bytes, where a wider sum (or std::count) widens every byte first and
+  // runs at a third of the speed.
+  constexpr std::size_t stretch = 240;  // under 256, and whole registers
   std::size_t total = 0;
   while (n != 0) {
-    const std::size_t m = n < 4096 ? n : 4096;
-    std::uint32_t sum = 0;
+    const std::size_t m = n < stretch ? n : stretch;
+    std::uint8_t sum = 0;
     for (std::size_t i = 0; i < m; ++i) sum += data[i] == '\n';
     total += sum;
     data += m;

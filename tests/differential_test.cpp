@@ -256,6 +256,31 @@ TEST(PieceReader, CutsAfterTheLastHardSeparator) {
   }
 }
 
+TEST(PieceReader, CountsNewlines) {
+  // Sums are kept a byte wide over short stretches: runs of newlines longer
+  // than any stretch, and stretch edges, must not lose a count.
+  struct Case {
+    std::string data;
+    std::size_t newlines;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"\n", 1},
+      {"a\nb\n", 2},
+      {std::string(239, '\n'), 239},
+      {std::string(240, '\n'), 240},
+      {std::string(241, '\n'), 241},
+      {std::string(100000, '\n'), 100000},
+      {std::string(100000, 'x') + "\n", 1},
+      {std::string("\n\xFF\x8A\n", 4), 2},  // only 0x0A counts
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(uniform::count_newlines(c.data.data(), c.data.size()),
+              c.newlines)
+        << c.data.size() << " bytes";
+  }
+}
+
 TEST(PieceReader, HugeWordGrowsThePieceAndLongLinesDoNot) {
   const std::string input = std::string(50000, 'p') + " " +
                             std::string(30000, 'q') + " x y z\n" +
