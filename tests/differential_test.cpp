@@ -83,6 +83,24 @@ void expect_all_match(const std::string& input, const std::string& what) {
   }
 }
 
+// Every kernel on one well-formed piece, output and newline count, against
+// the reference.
+void expect_kernels_agree(const std::string& piece, bool continues_line,
+                          int round) {
+  uniform::PieceBuffer want;
+  const auto want_lines = uniform::normalise_piece(uniform::reference_kernel,
+                                                   piece, continues_line, want);
+  for (const uniform::Kernel* kernel : uniform::available_kernels()) {
+    uniform::PieceBuffer got;
+    const auto lines =
+        uniform::normalise_piece(*kernel, piece, continues_line, got);
+    ASSERT_EQ(std::string(got.data(), got.size()),
+              std::string(want.data(), want.size()))
+        << kernel->name << " on round " << round;
+    ASSERT_EQ(lines, want_lines) << kernel->name;
+  }
+}
+
 TEST(Differential, AdversarialInputs) {
   const auto inputs = adversarial_inputs();
   for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -106,19 +124,8 @@ TEST(Differential, KernelsAgreeOnEveryWellFormedPiece) {
   for (int round = 0; round < 3000; ++round) {
     std::string piece = random_input(rng, round % 90);
     piece += " \n"[round % 2];
-    const bool continues_line = round % 3 == 0;
-    uniform::PieceBuffer want;
-    const auto want_lines = uniform::normalise_piece(
-        uniform::reference_kernel, piece, continues_line, want);
-    for (const uniform::Kernel* kernel : uniform::available_kernels()) {
-      uniform::PieceBuffer got;
-      const auto lines =
-          uniform::normalise_piece(*kernel, piece, continues_line, got);
-      ASSERT_EQ(std::string(got.data(), got.size()),
-                std::string(want.data(), want.size()))
-          << kernel->name << " on round " << round;
-      ASSERT_EQ(lines, want_lines) << kernel->name;
-    }
+    expect_kernels_agree(piece, round % 3 == 0, round);
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 
@@ -160,19 +167,8 @@ TEST(Differential, KernelsAgreeOnPiecesOfManyBlocks) {
     std::string piece =
         round % 2 == 0 ? block_text(rng, size) : random_input(rng, size);
     piece += " \n"[round % 2];
-    const bool continues_line = round % 3 == 0;
-    uniform::PieceBuffer want;
-    const auto want_lines = uniform::normalise_piece(
-        uniform::reference_kernel, piece, continues_line, want);
-    for (const uniform::Kernel* kernel : uniform::available_kernels()) {
-      uniform::PieceBuffer got;
-      const auto lines =
-          uniform::normalise_piece(*kernel, piece, continues_line, got);
-      ASSERT_EQ(std::string(got.data(), got.size()),
-                std::string(want.data(), want.size()))
-          << kernel->name << " on round " << round;
-      ASSERT_EQ(lines, want_lines) << kernel->name;
-    }
+    expect_kernels_agree(piece, round % 3 == 0, round);
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 
@@ -275,8 +271,7 @@ TEST(PieceReader, CountsNewlines) {
       {std::string("\n\xFF\x8A\n", 4), 2},  // only 0x0A counts
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(uniform::count_newlines(c.data.data(), c.data.size()),
-              c.newlines)
+    EXPECT_EQ(uniform::count_newlines(c.data.data(), c.data.size()), c.newlines)
         << c.data.size() << " bytes";
   }
 }

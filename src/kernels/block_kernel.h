@@ -62,7 +62,7 @@ void label_lowest(const char* in, const word_bits::Words& w,
   const std::size_t start =
       pick(any, pick(before != 0, last_start, open_start), end);
   const auto label = reinterpret_cast<const char*>(pick(
-      any, reinterpret_cast<std::uintptr_t>(block_output::label_bytes[index]),
+      any, reinterpret_cast<std::uintptr_t>(trigger_scan::padded_labels[index]),
       reinterpret_cast<std::uintptr_t>(in + end)));
   const auto size = static_cast<std::ptrdiff_t>(pick(
       any, static_cast<std::uint64_t>(block_output::label_sizes[index]), 0));
@@ -83,7 +83,7 @@ void label_words(const unsigned char* p, bool continues_line,
   const bool started_before =
       (open_start == unknown) & ((w.starts & (first - 1)) == 0) & (ends != 0);
   if (started_before) [[unlikely]] {
-    open_start = trigger_scan::word_start(p, pos, continues_line);
+    open_start = trigger_scan::word_start(p, pos, 0, continues_line);
   }
   const char* in = reinterpret_cast<const char*>(p);
   label_lowest<Scanner>(in, w, ends, pos, open_start, o);
@@ -127,7 +127,7 @@ PieceResult normalise(std::string_view piece, bool continues_line,
   if (carry.joins_top != 0) {
     from = open_start != unknown
                ? open_start
-               : trigger_scan::word_start(p, pos, continues_line);
+               : trigger_scan::word_start(p, pos, 0, continues_line);
   }
   block_output::hand_over(out, o, from);
   trigger_scan::AppendEmitter tail(piece, continues_line, out, from);

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "../classify_word.h"
 #include "../piece_buffer.h"
+#include "word_rules.h"
 
 namespace uniform::block_output {
 
@@ -25,11 +25,11 @@ inline constexpr std::size_t block = 64;
 // than its word by at most five bytes.
 inline constexpr std::size_t slack = 2 * block + block / 2 * 5;
 
-// The labels in the order site, e-mail, number, padded to one 8-byte store.
-inline constexpr char label_bytes[3][8] = {"SITE", "E-MAIL", "N\xDAMERO"};
+// The sizes of trigger_scan::padded_labels, in the same order.
 inline constexpr std::ptrdiff_t label_sizes[3] = {
-    std::ptrdiff_t(site_label.size()), std::ptrdiff_t(email_label.size()),
-    std::ptrdiff_t(number_label.size())};
+    std::ptrdiff_t(trigger_scan::site.size),
+    std::ptrdiff_t(trigger_scan::email.size),
+    std::ptrdiff_t(trigger_scan::number.size)};
 
 struct BlockOutput {
   char* data;
@@ -72,15 +72,15 @@ void copy_block(PieceBuffer& out, BlockOutput& o, const char* p,
   Copier::copy64(o.data + o.delta + pos, p + pos);
 }
 
-// Puts the label (8 readable bytes, size of them used) in place of input
-// [start, end), end inside the block copied last, and the input from end up
-// to the block's end after it. An empty word at end, with the input's own
+// Puts the label (label_store readable bytes, size of them used) in place of
+// input [start, end), end inside the block copied last, and the input from end
+// up to the block's end after it. An empty word at end, with the input's own
 // bytes there for a label of size 0, changes nothing: that is how a caller
 // skips a label without a branch.
 template <class Copier>
 void label_word(BlockOutput& o, const char* p, std::size_t start,
                 std::size_t end, const char* label, std::ptrdiff_t size) {
-  std::memcpy(o.data + o.delta + start, label, 8);
+  std::memcpy(o.data + o.delta + start, label, trigger_scan::label_store);
   o.delta += size - std::ptrdiff_t(end - start);
   Copier::copy64(o.data + o.delta + end, p + end);
 }

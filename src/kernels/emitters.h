@@ -2,7 +2,6 @@
 // the output: everything as it is, up to each labelled word, then its label.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -26,8 +25,7 @@ class WordBounds {
 
   // Where the word that holds p[i] starts, if it started before i.
   std::size_t start_before(std::size_t i) const {
-    while (i > copied_ && joins_at(p_, i - 1, continues_line_)) --i;
-    return i;
+    return word_start(p_, i, copied_, continues_line_);
   }
 
   // The end of the word that p[i - 1] belongs to. The piece ends with a

@@ -31,7 +31,6 @@ struct Bits {
 struct ScanBits {
   std::uint32_t triggers;
   std::uint32_t newlines;
-  std::uint32_t maybe_sites;
 };
 
 // Puts the bits of consecutive registers together into one block's.
@@ -46,7 +45,6 @@ inline void add(BlockBits& b, const Bits& r, unsigned shift) {
 inline void add(block_kernel::Scan& s, const ScanBits& r, unsigned shift) {
   s.triggers |= std::uint64_t{r.triggers} << shift;
   s.newlines |= std::uint64_t{r.newlines} << shift;
-  s.maybe_sites |= r.maybe_sites != 0;
 }
 
 __attribute__((target("sse2"))) inline __m128i eq(__m128i v, char c) {
@@ -118,17 +116,20 @@ __attribute__((target("sse2"))) inline __m128i joining_marks16(__m128i v0,
                       _mm_andnot_si128(eq(v1, '\n'), eq(v0, '.')));
 }
 
-// The first look at a block: digits, '@' and the starts of sites, roughly.
+// The first look at a block: digits, '@' and the starts of sites, roughly;
+// those starts are also gathered in maybe.
 __attribute__((target("sse2"))) inline ScanBits scan16(const unsigned char* p,
-                                                       __m128i& zeros) {
+                                                       __m128i& zeros,
+                                                       __m128i& maybe) {
   const __m128i v0 = load(p), v1 = load(p + 1);
   const __m128i maybe_sites = _mm_or_si128(
       _mm_and_si128(eq(v0, 'w'), eq(v1, 'w')),
       _mm_and_si128(_mm_or_si128(eq(v0, 'f'), eq(v0, 'h')), eq(v1, 't')));
   zeros = _mm_or_si128(zeros, eq(v0, 0));
+  maybe = _mm_or_si128(maybe, maybe_sites);
   return {
       mask(_mm_or_si128(_mm_or_si128(digits16(v0), eq(v0, '@')), maybe_sites)),
-      mask(eq(v0, '\n')), mask(maybe_sites)};
+      mask(eq(v0, '\n'))};
 }
 
 __attribute__((target("sse2"))) inline Bits bits16(const unsigned char* p,
@@ -149,7 +150,11 @@ class Sse2Scanner {
   __attribute__((target("sse2"))) block_kernel::Scan scan(
       const unsigned char* p) {
     block_kernel::Scan s;
-    for (unsigned i = 0; i < 64; i += 16) add(s, scan16(p + i, zeros_), i);
+    __m128i maybe = _mm_setzero_si128();
+    for (unsigned i = 0; i < 64; i += 16) {
+      add(s, scan16(p + i, zeros_, maybe), i);
+    }
+    s.maybe_sites = mask(maybe) != 0;
     return s;
   }
   __attribute__((target("sse2"))) static BlockBits bits(const unsigned char* p,
@@ -276,7 +281,7 @@ class Avx2Scanner {
         _mm256_or_si256(zeros_, _mm256_cmpeq_epi8(v0, _mm256_setzero_si256()));
     return {mask(_mm256_or_si256(_mm256_or_si256(digits32(v0), eq(v0, at_)),
                                  maybe_sites)),
-            mask(eq(v0, newline_)), 0};
+            mask(eq(v0, newline_))};
   }
 
   // Where "www", "ftp" or "http" starts, from the bytes at p and the 3

@@ -65,10 +65,11 @@ inline bool joins_between(const unsigned char* p, std::size_t i) {
   return kind == Joins::always;
 }
 
-// Where the word that holds p[i] starts, if it started before i.
+// Where the word that holds p[i] starts, if it started before i, looking
+// no further back than floor.
 inline std::size_t word_start(const unsigned char* p, std::size_t i,
-                              bool continues_line) {
-  while (i > 0 && joins_at(p, i - 1, continues_line)) --i;
+                              std::size_t floor, bool continues_line) {
+  while (i > floor && joins_at(p, i - 1, continues_line)) --i;
   return i;
 }
 
