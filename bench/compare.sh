@@ -102,6 +102,9 @@ run_file() { "$uniform" "$file" >"$stdout_file"; }
 core=$(taskset -pc $$ | awk -F': ' '{ split($2, a, /[,-]/); print a[1] }')
 run_cat_one() { taskset -c "$core" cat "$file" >"$copy"; }
 run_one() { taskset -c "$core" "$uniform" "$file" >/dev/null; }
+# The same copy as cat's, but through user space in pieces of the size
+# uniform reads: the floor for any program that must see the bytes.
+run_dd_one() { taskset -c "$core" dd if="$file" of="$copy" bs=256K status=none; }
 
 # Elapsed microseconds of one run of the function named $1.
 time_us() {
@@ -120,17 +123,18 @@ outputs=("$file.uniform")
 
 log "warm-up: one run of each"
 cat "$file" >/dev/null
-for f in run_cat_one run_one run_cat run_null run_file; do time_us "$f" >/dev/null; done
+for f in run_cat_one run_dd_one run_one run_cat run_null run_file; do time_us "$f" >/dev/null; done
 out_bytes=$(stat -c %s "$file.uniform")
 stdout_bytes=$(stat -c %s "$stdout_file")
 
-t_cat=() t_null=() t_file=() t_cat_one=() t_one=()
+t_cat=() t_null=() t_file=() t_cat_one=() t_dd_one=() t_one=()
 for ((i = 1; i <= runs; i++)); do
   log "round $i of $runs"
   t_cat+=("$(time_us run_cat)")
   t_null+=("$(time_us run_null)")
   t_file+=("$(time_us run_file)")
   t_cat_one+=("$(time_us run_cat_one)")
+  t_dd_one+=("$(time_us run_dd_one)")
   t_one+=("$(time_us run_one)")
 done
 fresh
@@ -138,6 +142,7 @@ m_cat=$(median "${t_cat[@]}")
 m_null=$(median "${t_null[@]}")
 m_file=$(median "${t_file[@]}")
 m_cat_one=$(median "${t_cat_one[@]}")
+m_dd_one=$(median "${t_dd_one[@]}")
 m_one=$(median "${t_one[@]}")
 
 # Peak resident memory in KiB and elapsed seconds of one run of a command
@@ -193,9 +198,10 @@ echo "| (a) \`cat FILE > COPY\` | $(sec "$m_cat") | $(rate "$m_cat") | 1.00 |"
 echo "| (b) \`uniform FILE > /dev/null\` | $(sec "$m_null") | $(rate "$m_null") | $(ratio "$m_null" "$m_cat") × (a) |"
 echo "| (c) \`uniform FILE > stdout-file\` | $(sec "$m_file") | $(rate "$m_file") | $(ratio "$m_file" "$m_cat") × (a), $(ratio "$m_file" "$m_null") × (b) |"
 echo "| (d) \`taskset -c $core cat FILE > COPY\` | $(sec "$m_cat_one") | $(rate "$m_cat_one") | 1.00 |"
-echo "| (e) \`taskset -c $core uniform FILE > /dev/null\` | $(sec "$m_one") | $(rate "$m_one") | $(ratio "$m_one" "$m_cat_one") × (d) |"
+echo "| (e) \`taskset -c $core dd if=FILE of=COPY bs=256K\` | $(sec "$m_dd_one") | $(rate "$m_dd_one") | $(ratio "$m_dd_one" "$m_cat_one") × (d) |"
+echo "| (f) \`taskset -c $core uniform FILE > /dev/null\` | $(sec "$m_one") | $(rate "$m_one") | $(ratio "$m_one" "$m_cat_one") × (d), $(ratio "$m_one" "$m_dd_one") × (e) |"
 echo
-echo "Runs in seconds: (a) $(list "${t_cat[@]}"); (b) $(list "${t_null[@]}"); (c) $(list "${t_file[@]}"); (d) $(list "${t_cat_one[@]}"); (e) $(list "${t_one[@]}")."
+echo "Runs in seconds: (a) $(list "${t_cat[@]}"); (b) $(list "${t_null[@]}"); (c) $(list "${t_file[@]}"); (d) $(list "${t_cat_one[@]}"); (e) $(list "${t_dd_one[@]}"); (f) $(list "${t_one[@]}")."
 if [ ${#mem_rows[@]} -gt 0 ]; then
   echo
   echo "Peak resident memory (max RSS), one run each (uniform's stdout to /dev/null, cat to COPY):"
