@@ -13,6 +13,11 @@ class ByteSource {
   virtual ~ByteSource() = default;
   // Up to n bytes into data: the count read, 0 at the end, -1 on an error.
   virtual long read(char* data, std::size_t n) = 0;
+
+  // Makes a read that is waiting for input (a pipe or FIFO that stays
+  // silent) return -1 at once, and every read after it: a run that has
+  // failed must not wait for its input. Any thread may call it.
+  virtual void interrupt() {}
 };
 
 class StringSource final : public ByteSource {

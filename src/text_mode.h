@@ -21,6 +21,7 @@ class TextModeSource final : public ByteSource {
   explicit TextModeSource(ByteSource& raw,
                           std::size_t capacity = default_capacity);
   long read(char* data, std::size_t n) override;
+  void interrupt() override { raw_.interrupt(); }
 
  private:
   // Keeps the unread bytes (at most one CR) and reads more after them.
@@ -44,6 +45,11 @@ class TextModeSink final : public ByteSink {
 
   explicit TextModeSink(ByteSink& raw, std::size_t capacity = default_capacity);
   bool write(const char* data, std::size_t n) override;
+  // Every write is handed on whole before it returns, so the raw sink holds
+  // all bytes written; cutting back is exact for bytes other than newlines,
+  // the only ones translated.
+  std::optional<std::uint64_t> size() const override { return raw_.size(); }
+  bool cut_back(std::uint64_t size) override { return raw_.cut_back(size); }
 
  private:
   ByteSink& raw_;

@@ -41,6 +41,17 @@ std::vector<std::string> command_line(const std::vector<std::string>& args) {
     const rlimit limit{*options.file_size_limit, *options.file_size_limit};
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
+  if (options.address_space_limit) {
+    const rlimit limit{*options.address_space_limit,
+                       *options.address_space_limit};
+    ::setrlimit(RLIMIT_AS, &limit);
+  }
+  // Set before the change of user: a limit on processes binds every user
+  // but root, and the user's own processes elsewhere count too.
+  if (options.process_limit) {
+    const rlimit limit{*options.process_limit, *options.process_limit};
+    ::setrlimit(RLIMIT_NPROC, &limit);
+  }
   if (options.user_id &&
       (::setgid(*options.user_id) != 0 || ::setuid(*options.user_id) != 0)) {
     ::_exit(126);

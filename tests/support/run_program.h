@@ -17,6 +17,8 @@ struct RunOptions {
   Stdout stdout_mode = Stdout::capture;
   std::optional<unsigned long> file_size_limit;  // bytes, RLIMIT_FSIZE
   std::optional<unsigned> user_id;               // needs root
+  std::optional<unsigned long> address_space_limit;  // bytes, RLIMIT_AS
+  std::optional<unsigned long> process_limit;        // RLIMIT_NPROC
 };
 
 struct RunResult {
