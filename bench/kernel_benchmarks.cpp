@@ -23,8 +23,8 @@ constexpr const char* corpus_size = "64M";
 const std::string& corpus() {
   static const std::string text = [] {
     const std::string path = "/tmp/uniform-kernel-bench-corpus.txt";
-    const std::string command = std::string(UNIFORM_MAKE_CORPUS) +
-                                " --size " + corpus_size + " --seed 1 " + path;
+    const std::string command = std::string(UNIFORM_MAKE_CORPUS) + " --size " +
+                                corpus_size + " --seed 1 " + path;
     if (std::system(command.c_str()) != 0) {
       throw std::runtime_error("make_corpus failed");
     }
@@ -54,10 +54,14 @@ void normalise_all(const uniform::Kernel& kernel, const std::string& text,
   std::size_t pos = 0;
   const std::size_t piece = uniform::PipelineOptions::default_piece_size;
   while (pos < text.size()) {
+    const bool continues_line = pos != 0 && text[pos - 1] != '\n';
     std::size_t n = std::min(piece, text.size() - pos);
-    if (pos + n < text.size()) n = uniform::find_cut(text.data() + pos, n);
+    if (pos + n < text.size()) {
+      n = uniform::find_cut(text.data() + pos, n, continues_line);
+    }
     out.clear();
-    uniform::normalise_piece(kernel, {text.data() + pos, n}, false, out);
+    uniform::normalise_piece(kernel, {text.data() + pos, n}, continues_line,
+                             out);
     pos += n;
   }
 }

@@ -44,6 +44,15 @@ class PieceBuffer {
   }
   void commit(std::size_t n) { size_ += n; }
 
+  // Gives the memory back, and empties the buffer, when more than limit
+  // bytes are reserved.
+  void release_above(std::size_t limit) {
+    if (capacity_ <= limit) return;
+    data_.reset();
+    size_ = 0;
+    capacity_ = 0;
+  }
+
   void push_back(char c) {
     if (size_ == capacity_) grow(size_ + 1);
     data_[size_++] = c;

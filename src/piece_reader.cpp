@@ -5,12 +5,21 @@
 #include <string_view>
 
 #include "byte_classes.h"
+#include "long_word.h"
 
 namespace uniform {
 
-std::size_t find_cut(const char* data, std::size_t n) {
+std::size_t find_cut(const char* data, std::size_t n, bool continues_line) {
   for (std::size_t i = n; i-- > 0;) {
-    if (is_hard_separator(static_cast<unsigned char>(data[i]))) return i + 1;
+    const auto b = static_cast<unsigned char>(data[i]);
+    if (is_hard_separator(b)) return i + 1;
+    // A colon is a separator after a digit or at a line's start, and then
+    // what follows it does not matter: "1:1:1:..." is cut there.
+    if (b == ':' && (i == 0 ? !continues_line
+                            : (data[i - 1] >= '0' && data[i - 1] <= '9') ||
+                                  data[i - 1] == '\n')) {
+      return i + 1;
+    }
   }
   return 0;
 }
@@ -31,6 +40,19 @@ std::size_t count_newlines(const char* data, std::size_t n) {
     n -= m;
   }
   return total;
+}
+
+std::size_t drop_zero_bytes(char* data, std::size_t n) {
+  char* const first = static_cast<char*>(std::memchr(data, 0, n));
+  if (first == nullptr) return n;
+  // Without a branch on each byte: runs of zero bytes and text mixed with
+  // them cost the same.
+  char* out = first;
+  for (const char* in = first; in != data + n; ++in) {
+    *out = *in;
+    out += *in != 0;
+  }
+  return static_cast<std::size_t>(out - data);
 }
 
 namespace {
@@ -72,9 +94,12 @@ bool PieceReader::fill(PieceBuffer& piece, std::size_t target) {
       failed_ = got < 0;
       return false;
     }
-    const std::size_t before = piece.size();
-    piece.resize(before + static_cast<std::size_t>(got));
-    line_open_ = piece.data()[piece.size() - 1] != '\n';
+    char* const fresh = piece.data() + piece.size();
+    const auto n = static_cast<std::size_t>(got);
+    // Whether the last line is open goes by the last byte read, dropped or
+    // not: a line of zero bytes alone is still a line.
+    line_open_ = fresh[n - 1] != '\n';
+    piece.resize(piece.size() + drop_zero_bytes(fresh, n));
   }
   return true;
 }
@@ -94,9 +119,9 @@ void PieceReader::cut_at(PieceBuffer& piece, std::size_t cut) {
   piece.resize(cut);
 }
 
-bool PieceReader::next(PieceBuffer& piece, bool& continues_line,
-                       std::size_t& lines) {
-  if (at_end_) return false;
+PieceReader::Next PieceReader::next(PieceBuffer& piece, bool& continues_line,
+                                    std::size_t& lines) {
+  if (at_end_) return Next::end;
   piece.clear();
   piece.append(carry_.data(), carry_.size());
   carry_.clear();
@@ -104,9 +129,10 @@ bool PieceReader::next(PieceBuffer& piece, bool& continues_line,
   std::size_t target = target_;
   for (;;) {
     const bool more = fill(piece, target);
-    if (!more && !finish(piece)) return false;
-    std::size_t cut =
-        more ? find_cut(piece.data(), piece.size()) : piece.size();
+    if (!more && !finish(piece)) return Next::end;
+    std::size_t cut = more
+                          ? find_cut(piece.data(), piece.size(), continues_line)
+                          : piece.size();
     if (cut != 0) {
       lines = count_newlines(piece.data(), cut);
       // Short lines: the piece ends at its last allowed line, and the next
@@ -119,10 +145,46 @@ bool PieceReader::next(PieceBuffer& piece, bool& continues_line,
       }
       cut_at(piece, cut);
       if (!more && carry_.size() != 0) at_end_ = false;  // lines left over
-      return true;
+      return Next::piece;
     }
-    target = piece.size() * 2;  // one word fills the piece: read more of it
+    // No cut in a whole piece: every byte of it joins one word.
+    if (piece.size() >= piece_size_) return Next::long_word;
+    target = piece_size_;
   }
+}
+
+StreamEnd PieceReader::stream_word(PieceBuffer& piece, ByteSink& out) {
+  LongWord word(out);
+  char before = ' ';
+  bool at_end = false;
+  WordRun run;
+  for (;;) {
+    run = run_of_word(piece.data(), piece.size(), before, at_end);
+    if (!word.add({piece.data(), run.joined})) return StreamEnd::write_failed;
+    if (run.joined != 0) before = piece.data()[run.joined - 1];
+    if (run.ended || at_end) break;
+    // The last byte may need the one after it: keep it, and read on.
+    const std::size_t kept = piece.size() - run.joined;
+    std::memmove(piece.data(), piece.data() + run.joined, kept);
+    piece.resize(kept);
+    if (!fill(piece, kept + piece_size_)) {
+      if (failed_) return StreamEnd::read_failed;
+      at_end = true;
+    }
+  }
+  if (!word.finish()) return StreamEnd::write_failed;
+  std::size_t rest = run.joined;
+  // A colon after a digit ends the word, but at the start of a piece it
+  // would read as joining: it is written here instead.
+  if (run.ended && piece.data()[rest] == ':') {
+    if (!out.write(":", 1)) return StreamEnd::write_failed;
+    ++rest;
+  }
+  carry_.clear();
+  carry_.append(piece.data() + rest, piece.size() - rest);
+  continues_line_ = true;
+  target_ = piece_size_;
+  return StreamEnd::complete;
 }
 
 }  // namespace uniform

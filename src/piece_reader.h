@@ -3,19 +3,27 @@
 
 #include <cstddef>
 
+#include "byte_sink.h"
 #include "byte_source.h"
 #include "piece_buffer.h"
+#include "stream_end.h"
 
 namespace uniform {
 
 // Where a piece may end: just after the last byte of data that is a
-// separator in every context, such as a newline or a space, so that no word
-// and no rule spans two pieces. Found a few bytes from the end in any text;
-// 0 when there is none.
-std::size_t find_cut(const char* data, std::size_t n);
+// separator whose rule looks at nothing after it: a newline, a space and
+// the like, or a colon after a digit or at a line's start. So no word and
+// no rule spans two pieces. continues_line says that data starts inside a
+// line. Found a few bytes from the end in any text; 0 when there is none.
+std::size_t find_cut(const char* data, std::size_t n, bool continues_line);
 
 // The newline bytes in data[0, n).
 std::size_t count_newlines(const char* data, std::size_t n);
+
+// Removes the zero bytes of data[0, n), keeping the order of the others;
+// returns how many are left. The rules read across zero bytes as if they
+// were not there, so they are dropped as they are read.
+std::size_t drop_zero_bytes(char* data, std::size_t n);
 
 class PieceReader {
  public:
@@ -26,14 +34,27 @@ class PieceReader {
   PieceReader(ByteSource& source, std::size_t piece_size,
               std::size_t max_lines = default_max_lines);
 
+  enum class Next {
+    piece,      // the next piece
+    long_word,  // the start of a word longer than a piece: see stream_word
+    end,        // the end of the input, or a read error (failed())
+  };
+
   // Fills piece with the next piece of at least piece_size bytes or
   // max_lines lines (unless the input ends first), and sets continues_line
-  // and the number of newlines in it. A piece grows past piece_size only
-  // while no cut is found, that is, inside one huge word. The last line gets
-  // a newline if the input lacks one. False at the end, or on a read error,
-  // which failed() tells.
-  bool next(PieceBuffer& piece, bool& continues_line, std::size_t& lines);
+  // and the number of newlines in it. The last line gets a newline if the
+  // input lacks one. Where piece_size bytes hold no cut, they are the start
+  // of one long word, which stream_word must then write.
+  Next next(PieceBuffer& piece, bool& continues_line, std::size_t& lines);
+
+  // Reads the rest of the long word whose start next() left in piece, and
+  // writes its output to out as it goes, in memory that does not grow with
+  // the word. What follows the word is kept for the next piece.
+  StreamEnd stream_word(PieceBuffer& piece, ByteSink& out);
+
   bool failed() const { return failed_; }
+  // Ends a read that waits for input; every later read fails.
+  void interrupt() { source_.interrupt(); }
 
  private:
   // Reads until piece holds target bytes or the input ends.

@@ -4,12 +4,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "piece_reader.h"
 #include "platform/cores.h"
+#include "platform/threads.h"
 #include "sentence_numbers.h"
 
 namespace uniform {
@@ -26,12 +28,15 @@ struct Slot {
 };
 
 // Reads the next piece into slot, and numbers its lines.
-bool read_slot(PieceReader& reader, Slot& slot, std::uint64_t& lines_read) {
+PieceReader::Next read_slot(PieceReader& reader, Slot& slot,
+                            std::uint64_t& lines_read) {
   std::size_t lines = 0;
-  if (!reader.next(slot.in, slot.continues_line, lines)) return false;
+  const PieceReader::Next next =
+      reader.next(slot.in, slot.continues_line, lines);
+  if (next != PieceReader::Next::piece) return next;
   slot.lines_before = lines_read;
   lines_read += lines;
-  return true;
+  return next;
 }
 
 // Normalises a piece and writes its progress lines beside it, so that
@@ -46,23 +51,40 @@ void normalise_slot(const Kernel& kernel, Slot& slot, bool progress) {
 
 // Writes one normalised piece and its progress lines; false when the output
 // failed. Standard output failing only stops the progress lines.
-bool write_piece(const Slot& slot, ByteSink& output, ByteWriter* console) {
+bool write_piece(Slot& slot, ByteSink& output, ByteWriter* console,
+                 std::size_t piece_size) {
   if (slot.out.size() != 0 && !output.write(slot.out.data(), slot.out.size())) {
     return false;
   }
   if (console != nullptr) {
     console->write(slot.progress.data(), slot.progress.size());
   }
+  // A slot keeps its buffers for the next piece, but not after one that
+  // made them outgrow what pieces of this size need: labels make the
+  // output up to 3.5 times the input.
+  const std::size_t usual = std::max<std::size_t>(piece_size, 1 << 16);
+  slot.in.release_above(4 * usual);
+  slot.out.release_above(8 * usual);
   return true;
 }
 
 StreamEnd run_in_one_thread(PieceReader& reader, ByteSink& output,
-                            ByteWriter* console, const Kernel& kernel) {
+                            ByteWriter* console, const Kernel& kernel,
+                            std::size_t piece_size) {
   Slot slot;
   std::uint64_t lines_read = 0;
-  while (read_slot(reader, slot, lines_read)) {
+  for (;;) {
+    const PieceReader::Next next = read_slot(reader, slot, lines_read);
+    if (next == PieceReader::Next::end) break;
+    if (next == PieceReader::Next::long_word) {
+      const StreamEnd end = reader.stream_word(slot.in, output);
+      if (end != StreamEnd::complete) return end;
+      continue;
+    }
     normalise_slot(kernel, slot, console != nullptr && !console->failed());
-    if (!write_piece(slot, output, console)) return StreamEnd::write_failed;
+    if (!write_piece(slot, output, console, piece_size)) {
+      return StreamEnd::write_failed;
+    }
   }
   return reader.failed() ? StreamEnd::read_failed : StreamEnd::complete;
 }
@@ -75,46 +97,83 @@ StreamEnd run_in_one_thread(PieceReader& reader, ByteSink& output,
 // shared out, never waits for a thread to wake up between pieces. Two slots
 // a worker keep every worker busy while the oldest piece is waited for; the
 // cap bounds memory on machines with many cores.
+//
+// A word longer than a piece is written by the reader itself, once every
+// piece before it has been written: it goes to the output as it is read.
+//
+// The run stops at the first failure: a write that fails, or memory that
+// cannot be had, on any thread. The reader's input is then interrupted, so
+// that a pipe that stays silent cannot hold the run up, and memory running
+// out is thrown again on the calling thread once every worker has ended.
 constexpr std::size_t max_pieces_in_flight = 32;
 
 class Pipeline {
  public:
   Pipeline(PieceReader& reader, ByteSink& output, ByteWriter* console,
-           const Kernel& kernel, unsigned workers)
+           const Kernel& kernel, unsigned workers, std::size_t piece_size)
       : reader_(reader),
         output_(output),
         console_(console),
         kernel_(kernel),
-        workers_(workers),
+        piece_size_(piece_size),
         slots_(std::min<std::size_t>(2 * std::size_t{workers} + 2,
-                                     max_pieces_in_flight)) {}
+                                     max_pieces_in_flight)),
+        slot_count_(slots_.size()) {}
 
-  StreamEnd run() {
-    std::vector<std::thread> threads;
-    for (unsigned i = 0; i < workers_; ++i) {
-      threads.emplace_back([this] { work(); });
+  // False when not one worker could be started.
+  bool start(std::vector<platform::Thread>& threads) {
+    started_ = 0;
+    for (platform::Thread& t : threads) {
+      if (!t.start([](void* p) { static_cast<Pipeline*>(p)->work(); }, this)) {
+        break;
+      }
+      ++started_;
     }
-    read_all();
-    for (std::thread& t : threads) t.join();
+    return started_ != 0;
+  }
+
+  StreamEnd run(std::vector<platform::Thread>& threads) {
+    try {
+      read_all();
+    } catch (...) {
+      stop(std::current_exception());
+    }
+    for (platform::Thread& t : threads) t.join();
+    if (error_) std::rethrow_exception(error_);
     if (write_failed_) return StreamEnd::write_failed;
+    if (read_end_ != StreamEnd::complete) return read_end_;
     return reader_.failed() ? StreamEnd::read_failed : StreamEnd::complete;
   }
 
  private:
-  Slot& slot(std::uint64_t k) { return slots_[k % slots_.size()]; }
+  Slot& slot(std::uint64_t k) { return slots_[k % slot_count_]; }
+
+  // Waits until piece k may be read into its slot, or, for a long word,
+  // until every piece before it has been written. False once the run has
+  // failed.
+  bool wait_for_room(std::uint64_t k, bool all_written) {
+    std::unique_lock lock(mutex_);
+    slot_free_.wait(lock, [&] {
+      return failed() ||
+             (all_written ? written_ == k : k - written_ < slot_count_);
+    });
+    return !failed();
+  }
 
   void read_all() {
-    for (std::uint64_t k = 0;; ++k) {
-      {
-        std::unique_lock lock(mutex_);
-        slot_free_.wait(lock, [&] {
-          return write_failed_ || k - written_ < slots_.size();
-        });
-        if (write_failed_) break;
+    for (std::uint64_t k = 0;;) {
+      if (!wait_for_room(k, false)) break;
+      const PieceReader::Next next = read_slot(reader_, slot(k), lines_read_);
+      if (next == PieceReader::Next::end) break;
+      if (next == PieceReader::Next::long_word) {
+        if (!wait_for_room(k, true)) break;
+        const StreamEnd end = reader_.stream_word(slot(k).in, output_);
+        if (end == StreamEnd::complete) continue;
+        read_end_ = end;
+        break;
       }
-      if (!read_slot(reader_, slot(k), lines_read_)) break;
       std::lock_guard lock(mutex_);
-      read_ = k + 1;
+      read_ = ++k;
       work_ready_.notify_one();
     }
     std::lock_guard lock(mutex_);
@@ -123,57 +182,82 @@ class Pipeline {
   }
 
   void work() {
-    for (;;) {
-      std::uint64_t k;
-      {
-        std::unique_lock lock(mutex_);
-        work_ready_.wait(
-            lock, [&] { return write_failed_ || taken_ < read_ || !reading_; });
-        if (write_failed_ || taken_ == read_) return;
-        k = taken_++;
+    try {
+      while (work_one()) {
       }
-      normalise_slot(kernel_, slot(k),
-                     progress_.load(std::memory_order_relaxed));
-      if (!finish(k)) return;
+    } catch (...) {
+      stop(std::current_exception());
     }
   }
 
+  // Normalises the next piece; false when there is none left, or the run
+  // has failed.
+  bool work_one() {
+    std::uint64_t k;
+    {
+      std::unique_lock lock(mutex_);
+      work_ready_.wait(lock,
+                       [&] { return failed() || taken_ < read_ || !reading_; });
+      if (failed() || taken_ == read_) return false;
+      k = taken_++;
+    }
+    normalise_slot(kernel_, slot(k), progress_.load(std::memory_order_relaxed));
+    return finish(k);
+  }
+
   // Marks piece k done and, unless another worker is writing, writes every
-  // done piece from the oldest unwritten one on. False after a write failed.
+  // done piece from the oldest unwritten one on. False after the run failed.
   bool finish(std::uint64_t k) {
     std::unique_lock lock(mutex_);
     slot(k).done = true;
-    if (writing_) return !write_failed_;
+    if (writing_) return !failed();
     writing_ = true;
-    while (!write_failed_ && written_ < read_ && slot(written_).done) {
+    while (!failed() && written_ < read_ && slot(written_).done) {
       const std::uint64_t next = written_;
       lock.unlock();
-      const bool ok = write_piece(slot(next), output_, console_);
+      const bool ok = write_piece(slot(next), output_, console_, piece_size_);
       if (console_ != nullptr && console_->failed()) {
         progress_.store(false, std::memory_order_relaxed);
       }
       lock.lock();
       slot(next).done = false;
-      if (!ok) {
-        write_failed_ = true;
-        work_ready_.notify_all();
-      }
+      if (!ok) fail_locked();
       written_ = next + 1;
-      slot_free_.notify_one();
+      slot_free_.notify_all();
     }
     writing_ = false;
-    return !write_failed_;
+    return !failed();
   }
+
+  void stop(std::exception_ptr error) {
+    std::lock_guard lock(mutex_);
+    if (!error_) error_ = error;
+    fail_locked();
+  }
+
+  void fail_locked() {
+    if (failed()) return;
+    write_failed_ = error_ == nullptr;
+    failed_ = true;
+    reader_.interrupt();
+    work_ready_.notify_all();
+    slot_free_.notify_all();
+  }
+
+  bool failed() const { return failed_; }
 
   PieceReader& reader_;
   ByteSink& output_;
   ByteWriter* console_;
   const Kernel& kernel_;
-  unsigned workers_;
+  std::size_t piece_size_;
   std::vector<Slot> slots_;
+  std::size_t slot_count_;
+  unsigned started_ = 0;
   // Progress lines are made only while standard output takes them.
   std::atomic<bool> progress_{console_ != nullptr && !console_->failed()};
-  std::uint64_t lines_read_ = 0;  // by the reader
+  std::uint64_t lines_read_ = 0;              // by the reader
+  StreamEnd read_end_ = StreamEnd::complete;  // how a long word ended
 
   std::mutex mutex_;
   std::condition_variable slot_free_;
@@ -183,7 +267,9 @@ class Pipeline {
   std::uint64_t written_ = 0;  // pieces written, in order
   bool reading_ = true;
   bool writing_ = false;  // a worker is writing pieces out
+  bool failed_ = false;
   bool write_failed_ = false;
+  std::exception_ptr error_;  // what a thread threw: memory ran out
 };
 
 unsigned thread_count(unsigned requested) {
@@ -197,9 +283,15 @@ StreamEnd normalise_stream(ByteSource& input, ByteSink& output,
                            const PipelineOptions& options) {
   PieceReader reader(input, options.piece_size);
   const Kernel& kernel = options.kernel ? *options.kernel : best_kernel();
+  const std::size_t piece_size = options.piece_size;
   const unsigned threads = thread_count(options.threads);
-  if (threads == 1) return run_in_one_thread(reader, output, console, kernel);
-  return Pipeline(reader, output, console, kernel, threads).run();
+  if (threads > 1) {
+    Pipeline pipeline(reader, output, console, kernel, threads, piece_size);
+    std::vector<platform::Thread> workers(threads);
+    // Fewer threads than asked for, down to none, give the same output.
+    if (pipeline.start(workers)) return pipeline.run(workers);
+  }
+  return run_in_one_thread(reader, output, console, kernel, piece_size);
 }
 
 }  // namespace uniform

@@ -2,12 +2,14 @@
 // held byte for byte to the plain sentence loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "kernels/kernel.h"
 #include "piece_reader.h"
+#include "stream_end.h"
 #include "support/normalise_in_memory.h"
 
 namespace {
@@ -228,27 +230,52 @@ TEST(Differential, ProcessorKernelsAreOffered) {
 #endif
 }
 
-TEST(PieceReader, CutsAfterTheLastHardSeparator) {
+TEST(PieceReader, CutsAfterTheLastSeparatorThatNeedsNothingAfterIt) {
   struct Case {
     std::string data;
+    bool continues_line;
     std::size_t cut;
   };
   const Case cases[] = {
-      {"abc\ndef", 4},
-      {"a\nb c", 4},
-      {"abc def", 4},
-      {"1:2,3.4", 0},
-      {"abc", 0},
+      {"abc\ndef", true, 4},
+      {"a\nb c", true, 4},
+      {"abc def", true, 4},
+      {"1,2.3", true, 0},  // one word
+      {"abc", true, 0},
       {"ab\xFF"
        "c",
-       3},
-      {"x\ty", 2},
-      {"", 0},
-      {"a b.", 2},
-      {std::string("a \0b", 4), 2},
+       true, 3},
+      {"x\ty", true, 2},
+      {"", true, 0},
+      {"a b.", true, 2},    // the full stop's rule needs the next byte
+      {"a b,", true, 2},    // and so does the comma's
+      {"1:2:3", true, 4},   // a colon after a digit separates
+      {"a:b", true, 0},     // one after a letter joins
+      {":ab", false, 1},    // at a line's start it separates
+      {":ab", true, 0},     // but not inside a line
+      {"x\n:ab", true, 3},  // after a newline it starts the line
+      {std::string("a \0b", 4), true, 2},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(uniform::find_cut(c.data.data(), c.data.size()), c.cut) << c.data;
+    EXPECT_EQ(uniform::find_cut(c.data.data(), c.data.size(), c.continues_line),
+              c.cut)
+        << c.data;
+  }
+}
+
+TEST(PieceReader, DropsZeroBytes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"abc", "abc"},
+      {std::string("\0", 1), ""},
+      {std::string(1000, '\0'), ""},
+      {std::string("a\0b\0\0c\0", 7), "abc"},
+      {std::string("\0\n\0", 3), "\n"},
+  };
+  for (const auto& [in, want] : cases) {
+    std::string bytes = in;
+    bytes.resize(uniform::drop_zero_bytes(bytes.data(), bytes.size()));
+    EXPECT_EQ(bytes, want) << in.size() << " bytes";
   }
 }
 
@@ -276,31 +303,66 @@ TEST(PieceReader, CountsNewlines) {
   }
 }
 
-TEST(PieceReader, HugeWordGrowsThePieceAndLongLinesDoNot) {
-  const std::string input = std::string(50000, 'p') + " " +
-                            std::string(30000, 'q') + " x y z\n" +
-                            std::string(20000, ' ');
+// Runs the reader as the pipeline does, in one thread with the plain
+// kernel; returns the output and the largest piece it handed over.
+std::pair<std::string, std::size_t> read_and_normalise(std::string_view input,
+                                                       std::size_t piece_size) {
   uniform::StringSource source(input);
-  uniform::PieceReader reader(source, 1000);
+  uniform::PieceReader reader(source, piece_size);
+  uniform::StringSink out;
   uniform::PieceBuffer piece;
   bool continues = false;
   std::size_t lines = 0;
-  std::string joined;
   std::size_t largest = 0;
-  int pieces = 0;
-  while (reader.next(piece, continues, lines)) {
-    EXPECT_EQ(lines, uniform::count_newlines(piece.data(), piece.size()));
-    // A piece continues a line exactly when the one before did not end it.
-    EXPECT_EQ(continues, !joined.empty() && joined.back() != '\n');
-    joined.append(piece.data(), piece.size());
+  for (;;) {
+    const auto next = reader.next(piece, continues, lines);
+    if (next == uniform::PieceReader::Next::end) break;
     largest = std::max(largest, piece.size());
-    ++pieces;
+    if (next == uniform::PieceReader::Next::long_word) {
+      EXPECT_EQ(reader.stream_word(piece, out), uniform::StreamEnd::complete);
+      continue;
+    }
+    EXPECT_EQ(lines, uniform::count_newlines(piece.data(), piece.size()));
+    uniform::PieceBuffer normalised;
+    uniform::normalise_piece(uniform::reference_kernel,
+                             {piece.data(), piece.size()}, continues,
+                             normalised);
+    out.write(normalised.data(), normalised.size());
   }
   EXPECT_FALSE(reader.failed());
-  EXPECT_TRUE(joined == input + "\n");  // with the missing newline added
-  EXPECT_GE(largest, 50001u);           // the first word could not be cut
-  EXPECT_LT(largest, 120000u);          // and growing stopped once it could
-  EXPECT_GE(pieces, 3);
+  return {out.bytes, largest};
+}
+
+TEST(PieceReader, WordsLongerThanAPieceAreStreamed) {
+  // Each long word ends in a different way: a separator, a colon after a
+  // digit, a full stop before the end, the end itself; with a trigger
+  // early, late (across a read), or none.
+  const std::string l(5000, 'l');
+  const std::string cases[] = {
+      l + " fim\n",
+      l + "7 fim\n",
+      "7" + l + "\n",
+      l + "ww" + "w" + l + "\n",
+      l + "@" + l + ",x 2\n",
+      l + "5:30 ok",
+      l + ":" + l + "\n",
+      l + "." + l + ".",
+      l + ",",
+      l + ", " + l + " 1",
+      std::string(3000, '9') + ":" + std::string(3000, '9'),
+      l + std::string(2000, '\0') + "http " + l,
+      "a:" + l + "\n:" + l,
+  };
+  for (const std::string& input : cases) {
+    const auto want = test_support::reference(input).output;
+    for (const std::size_t piece_size : {1u, 7u, 1000u}) {
+      const auto [got, largest] = read_and_normalise(input, piece_size);
+      EXPECT_TRUE(got == want)
+          << input.substr(5000, 40) << " in pieces of " << piece_size;
+      // The word is never held whole: a piece, then reads of a piece.
+      EXPECT_LE(largest, 2 * piece_size + 4096) << piece_size;
+    }
+  }
 }
 
 TEST(PieceReader, ShortLinesMakePiecesOfAtMostMaxLines) {
@@ -326,7 +388,8 @@ TEST(PieceReader, ShortLinesMakePiecesOfAtMostMaxLines) {
     bool continues = false;
     std::size_t lines = 0;
     std::string joined;
-    while (reader.next(piece, continues, lines)) {
+    while (reader.next(piece, continues, lines) ==
+           uniform::PieceReader::Next::piece) {
       EXPECT_LE(lines, c.max_lines);
       EXPECT_EQ(lines, uniform::count_newlines(piece.data(), piece.size()));
       EXPECT_FALSE(continues);

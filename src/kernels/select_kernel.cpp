@@ -53,8 +53,10 @@ const Kernel& best_kernel() {
 
 std::uint64_t normalise_piece(const Kernel& kernel, std::string_view piece,
                               bool continues_line, PieceBuffer& out) {
+  // A piece ends with a separator whose rule looks at nothing after it.
   assert(piece.empty() ||
-         is_hard_separator(static_cast<unsigned char>(piece.back())));
+         is_hard_separator(static_cast<unsigned char>(piece.back())) ||
+         piece.back() == ':');
   const std::size_t mark = out.size();
   const PieceResult result = kernel.normalise(piece, continues_line, out);
   if (result.done) return result.lines;
