@@ -1,5 +1,6 @@
 // Holds every kernel, and the pipeline at the thread count and piece size
-// that the first two bytes choose, to the plain sentence loop.
+// that the first two bytes choose, to the plain sentence loop. Piece sizes
+// this small send most words down the path for words longer than a piece.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (threads > 1 &&
       !(test_support::pipeline(input, {threads, piece_size, &best}) == want)) {
     mismatch("the threaded pipeline", best);
+  }
+  // Words longer than a piece, held for an output that cannot cut back.
+  if (!(test_support::pipeline(input, {1, piece_size, &best},
+                               test_support::Sink::append_only) == want)) {
+    mismatch("the pipeline into an append-only output", best);
   }
   return 0;
 }

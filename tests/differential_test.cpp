@@ -83,6 +83,15 @@ void expect_all_match(const std::string& input, const std::string& what) {
       }
     }
   }
+  // Words longer than a piece held, not cut back, for an output that
+  // cannot take bytes back.
+  for (std::size_t piece_size : {1, 5, 64}) {
+    const uniform::PipelineOptions options{2, piece_size, nullptr};
+    ASSERT_TRUE(test_support::pipeline(input, options,
+                                       test_support::Sink::append_only) ==
+                want)
+        << what << ": an append-only output, piece size " << piece_size;
+  }
 }
 
 // Every kernel on one well-formed piece, output and newline count, against

@@ -25,15 +25,34 @@ inline Normalised reference(std::string_view input) {
   return {out.bytes, console.bytes};
 }
 
+// A sink that cannot take bytes back, as a pipe: long words are then held
+// until they are known not to need a label.
+class AppendOnlySink final : public uniform::ByteSink {
+ public:
+  bool write(const char* data, std::size_t n) override {
+    bytes.append(data, n);
+    return true;
+  }
+  std::string bytes;
+};
+
+enum class Sink { cuts_back, append_only };
+
 inline Normalised pipeline(std::string_view input,
-                           const uniform::PipelineOptions& options) {
+                           const uniform::PipelineOptions& options,
+                           Sink sink = Sink::cuts_back) {
   uniform::StringSource in(input);
   uniform::StringSink out;
+  AppendOnlySink append_only;
+  uniform::ByteSink& output =
+      sink == Sink::cuts_back ? static_cast<uniform::ByteSink&>(out)
+                              : append_only;
   uniform::StringSink console;
   uniform::ByteWriter console_writer(console);
-  uniform::normalise_stream(in, out, &console_writer, options);
+  uniform::normalise_stream(in, output, &console_writer, options);
   console_writer.flush();
-  return {out.bytes, console.bytes};
+  return {sink == Sink::cuts_back ? out.bytes : append_only.bytes,
+          console.bytes};
 }
 
 }  // namespace test_support
