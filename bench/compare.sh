@@ -15,6 +15,9 @@
 #
 #   UNIFORM=/path/to/uniform bench/compare.sh   measures another binary
 #                (default: build/release/src/uniform of this checkout)
+#   BASELINE=/path/to/uniform bench/compare.sh  also times that binary, in
+#                the same interleaved rounds: rows (b0) and (f0), for a
+#                before-and-after comparison of two builds
 set -euo pipefail
 export LC_ALL=C
 cd "$(dirname "$0")/.."
@@ -64,6 +67,8 @@ make_corpus=$root/build/release/bench/make_corpus
 uniform=${UNIFORM:-$root/build/release/src/uniform}
 uniform=$(realpath "$uniform")
 [ -x "$uniform" ] || { echo "compare.sh: $uniform is not executable" >&2; exit 2; }
+baseline=${BASELINE:+$(realpath "$BASELINE")}
+[ -z "$baseline" ] || [ -x "$baseline" ] || { echo "compare.sh: $baseline is not executable" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "compare.sh: /usr/bin/time is missing (Debian package time)" >&2; exit 2; }
 
 dir=$root/build/bench
@@ -97,6 +102,7 @@ fresh() {
 run_cat() { cat "$file" >"$copy"; }
 run_null() { "$uniform" "$file" >/dev/null; }
 run_file() { "$uniform" "$file" >"$stdout_file"; }
+run_base() { "$baseline" "$file" >/dev/null; }
 # On one core: uniform runs one thread of work where the process may use
 # only one processor.
 core=$(taskset -pc $$ | awk -F': ' '{ split($2, a, /[,-]/); print a[1] }')
@@ -105,6 +111,7 @@ run_one() { taskset -c "$core" "$uniform" "$file" >/dev/null; }
 # The same copy as cat's, but through user space in pieces of the size
 # uniform reads: the floor for any program that must see the bytes.
 run_dd_one() { taskset -c "$core" dd if="$file" of="$copy" bs=256K status=none; }
+run_base_one() { taskset -c "$core" "$baseline" "$file" >/dev/null; }
 
 # Elapsed microseconds of one run of the function named $1.
 time_us() {
@@ -123,11 +130,13 @@ outputs=("$file.uniform")
 
 log "warm-up: one run of each"
 cat "$file" >/dev/null
-for f in run_cat_one run_dd_one run_one run_cat run_null run_file; do time_us "$f" >/dev/null; done
+warm=(run_cat_one run_dd_one run_one run_cat run_null run_file)
+[ -z "$baseline" ] || warm+=(run_base run_base_one)
+for f in "${warm[@]}"; do time_us "$f" >/dev/null; done
 out_bytes=$(stat -c %s "$file.uniform")
 stdout_bytes=$(stat -c %s "$stdout_file")
 
-t_cat=() t_null=() t_file=() t_cat_one=() t_dd_one=() t_one=()
+t_cat=() t_null=() t_file=() t_cat_one=() t_dd_one=() t_one=() t_base=() t_base_one=()
 for ((i = 1; i <= runs; i++)); do
   log "round $i of $runs"
   t_cat+=("$(time_us run_cat)")
@@ -136,6 +145,10 @@ for ((i = 1; i <= runs; i++)); do
   t_cat_one+=("$(time_us run_cat_one)")
   t_dd_one+=("$(time_us run_dd_one)")
   t_one+=("$(time_us run_one)")
+  if [ -n "$baseline" ]; then
+    t_base+=("$(time_us run_base)")
+    t_base_one+=("$(time_us run_base_one)")
+  fi
 done
 fresh
 m_cat=$(median "${t_cat[@]}")
@@ -144,6 +157,10 @@ m_file=$(median "${t_file[@]}")
 m_cat_one=$(median "${t_cat_one[@]}")
 m_dd_one=$(median "${t_dd_one[@]}")
 m_one=$(median "${t_one[@]}")
+if [ -n "$baseline" ]; then
+  m_base=$(median "${t_base[@]}")
+  m_base_one=$(median "${t_base_one[@]}")
+fi
 
 # Peak resident memory in KiB and elapsed seconds of one run of a command
 # whose standard output goes to $1.
@@ -200,6 +217,12 @@ echo "| (c) \`uniform FILE > stdout-file\` | $(sec "$m_file") | $(rate "$m_file"
 echo "| (d) \`taskset -c $core cat FILE > COPY\` | $(sec "$m_cat_one") | $(rate "$m_cat_one") | 1.00 |"
 echo "| (e) \`taskset -c $core dd if=FILE of=COPY bs=256K\` | $(sec "$m_dd_one") | $(rate "$m_dd_one") | $(ratio "$m_dd_one" "$m_cat_one") × (d) |"
 echo "| (f) \`taskset -c $core uniform FILE > /dev/null\` | $(sec "$m_one") | $(rate "$m_one") | $(ratio "$m_one" "$m_cat_one") × (d), $(ratio "$m_one" "$m_dd_one") × (e) |"
+if [ -n "$baseline" ]; then
+  echo "| (b0) \`baseline FILE > /dev/null\` | $(sec "$m_base") | $(rate "$m_base") | $(ratio "$m_base" "$m_cat") × (a) |"
+  echo "| (f0) \`taskset -c $core baseline FILE > /dev/null\` | $(sec "$m_base_one") | $(rate "$m_base_one") | $(ratio "$m_base_one" "$m_cat_one") × (d) |"
+  echo
+  echo "Baseline: \`$baseline\`. Its runs in seconds: (b0) $(list "${t_base[@]}"); (f0) $(list "${t_base_one[@]}")."
+fi
 echo
 echo "Runs in seconds: (a) $(list "${t_cat[@]}"); (b) $(list "${t_null[@]}"); (c) $(list "${t_file[@]}"); (d) $(list "${t_cat_one[@]}"); (e) $(list "${t_dd_one[@]}"); (f) $(list "${t_one[@]}")."
 if [ ${#mem_rows[@]} -gt 0 ]; then
