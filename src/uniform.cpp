@@ -1,5 +1,6 @@
 #include "uniform.h"
 
+#include <new>
 #include <string>
 
 #include "byte_writer.h"
@@ -32,10 +33,7 @@ int fail(ByteWriter& console, std::string_view what, std::string_view path,
   return exit_failure;
 }
 
-}  // namespace
-
-int uniform(const char* filename, ByteSink& console_sink) {
-  ByteWriter console(console_sink, std::size_t{1} << 16);
+int run(const char* filename, ByteWriter& console) {
   const auto input = platform::open_input(filename);
   if (!input) return fail(console, "can not open file", filename);
 
@@ -46,9 +44,9 @@ int uniform(const char* filename, ByteSink& console_sink) {
     return fail(console, "can not create file", out_path,
                 ": it is the input file");
   }
-  if (!created.file) return fail(console, "can not create file", out_path);
+  if (!created.output) return fail(console, "can not create file", out_path);
 
-  switch (run_files(*input, *created.file, console)) {
+  switch (run_files(*input, created.output->sink(), console)) {
     case StreamEnd::read_failed:
       return fail(console, "can not read file", filename);
     case StreamEnd::write_failed:
@@ -56,11 +54,26 @@ int uniform(const char* filename, ByteSink& console_sink) {
     case StreamEnd::complete:
       break;
   }
-  if (!created.file->close()) {
+  if (!created.output->commit()) {
     return fail(console, "can not write file", out_path);
   }
   console.flush();
   return exit_ok;
+}
+
+}  // namespace
+
+int uniform(const char* filename, ByteSink& console_sink) {
+  ByteWriter console(console_sink, std::size_t{1} << 16);
+  try {
+    return run(filename, console);
+  } catch (const std::bad_alloc&) {
+    // Caught here, once the output has been removed on the way out and the
+    // memory of the run is free again for the line.
+    console.write("\tERROR: not enough memory\n");
+    console.flush();
+    return exit_failure;
+  }
 }
 
 }  // namespace uniform

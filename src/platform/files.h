@@ -1,9 +1,11 @@
 // The platform's own file calls, behind one interface for every system.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "../byte_sink.h"
 #include "../byte_source.h"
@@ -25,25 +27,39 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 
+// What open_input learnt of the file.
+struct InputInfo {
+  FileId id;
+  bool regular = false;      // a regular file, not a pipe, FIFO or device
+  unsigned permissions = 0;  // the POSIX permission bits (st_mode & 0777)
+};
+
 class InputFile final : public ByteSource {
  public:
-  explicit InputFile(std::intptr_t handle, FileId id, bool regular)
-      : handle_(handle), id_(id), regular_(regular) {}
+  InputFile(std::intptr_t handle, const InputInfo& info);
   ~InputFile() override;
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
   long read(char* data, std::size_t n) override;
-  const FileId& id() const { return id_; }
-  // A regular file, as opposed to a pipe, FIFO or device.
-  bool regular() const { return regular_; }
+  void interrupt() override;
+  const FileId& id() const { return info_.id; }
+  bool regular() const { return info_.regular; }
+  unsigned permissions() const { return info_.permissions; }
 
  private:
   std::intptr_t handle_;
-  FileId id_;
-  bool regular_;
+  InputInfo info_;
+  std::atomic<bool> interrupted_{false};
+  // POSIX: a pipe that interrupt() writes to, so that a read waiting on a
+  // stream wakes up (-1 when there is none). Win32: the thread in a read.
+  std::intptr_t wake_read_ = -1;
+  std::intptr_t wake_write_ = -1;
+  std::atomic<std::uint32_t> reader_thread_{0};
 };
 
+// A file being written. It counts what it has been given, so that it can
+// be cut back without asking the system where it stands.
 class OutputFile final : public ByteSink {
  public:
   explicit OutputFile(std::intptr_t handle) : handle_(handle) {}
@@ -52,11 +68,41 @@ class OutputFile final : public ByteSink {
   OutputFile& operator=(const OutputFile&) = delete;
 
   bool write(const char* data, std::size_t n) override;
+  std::optional<std::uint64_t> size() const override { return size_; }
+  bool cut_back(std::uint64_t size) override;
   // Closes the file; false when the system reports that data was not kept.
   bool close();
 
  private:
   std::intptr_t handle_;
+  std::uint64_t size_ = 0;
+};
+
+// The output as it is being made: a new file beside the output path that
+// takes its place once it is whole, so that no reader ever sees half of
+// it and nothing at that path (a link, a FIFO, a device) is written
+// through. Where the folder takes no new file, the existing output itself
+// is written instead, and is then left as far as it got on a failure.
+class Output {
+ public:
+  Output(std::unique_ptr<OutputFile> file, std::string path,
+         std::string temp_path);
+  // An output not committed leaves no temporary file behind, whether the
+  // run failed or an exception is unwinding.
+  ~Output();
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  ByteSink& sink() { return *file_; }
+  // Closes the file and puts it in place of the output path; false when
+  // either fails, and the earlier output is then as it was.
+  bool commit();
+
+ private:
+  std::unique_ptr<OutputFile> file_;
+  std::string path_;
+  std::string temp_path_;  // empty when the output is written in place
+  bool committed_ = false;
 };
 
 // Opens path for reading; null when it cannot be opened or is a directory.
@@ -66,11 +112,13 @@ enum class CreateStatus { created, failed, is_input };
 
 struct Created {
   CreateStatus status = CreateStatus::failed;
-  std::unique_ptr<OutputFile> file;
+  std::unique_ptr<Output> output;
 };
 
-// Creates or truncates path for writing, unless it is the input file itself
-// (through a link), which is left untouched.
+// Starts the output at path, unless that cannot be done (a directory in the
+// way, a name the system refuses, a folder that takes no file) or path is
+// the input itself through a link. What is at path stays as it is until
+// commit, unless it is to be written in place: it is then emptied now.
 Created create_output(const char* path, const InputFile& input);
 
 // Standard output, unbuffered: a failed write (closed or broken) is reported

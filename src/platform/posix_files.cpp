@@ -1,10 +1,16 @@
 // POSIX implementation of the file calls.
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "files.h"
 
@@ -39,15 +45,202 @@ class StandardOutput final : public ByteSink {
   }
 };
 
+// The signals that end a run from outside (^C, kill, a closed terminal).
+// Each removes the temporary output, then ends the process as it would
+// have without a handler, so that the caller sees the signal.
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t ending_signal_set() {
+  sigset_t set;
+  ::sigemptyset(&set);
+  for (int sig : ending_signals) ::sigaddset(&set, sig);
+  return set;
+}
+
+// The temporary output's path for the handler, which may not allocate or
+// lock: a fixed buffer, filled only while it is not armed and the ending
+// signals are held on the one thread then running. Paths that do not fit
+// could not be opened anyway (ENAMETOOLONG).
+char temp_for_signals[PATH_MAX];
+std::atomic<bool> temp_armed{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void remove_temp_and_die(int sig) {
+  if (temp_armed.load()) ::unlink(temp_for_signals);
+  ::signal(sig, SIG_DFL);
+  sigset_t set;
+  ::sigemptyset(&set);
+  ::sigaddset(&set, sig);
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(sig);
+}
+
+void install_signal_handlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction action {};
+  action.sa_handler = remove_temp_and_die;
+  action.sa_mask = ending_signal_set();
+  for (int sig : ending_signals) {
+    struct sigaction old {};
+    // A signal the caller ignores (nohup, a background job) stays ignored.
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
+      continue;
+    }
+    ::sigaction(sig, &action, nullptr);
+  }
+}
+
+// Holds the ending signals on this thread while the temporary file and the
+// handler's view of it change together: a file made and not yet armed, or
+// renamed into place and still armed, must never meet the handler. Other
+// threads do not exist then: the workers start after the output is
+// created and have ended before it is committed or removed.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    const sigset_t set = ending_signal_set();
+    ::pthread_sigmask(SIG_BLOCK, &set, &old_);
+  }
+  ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+void arm(const std::string& temp) {
+  std::memcpy(temp_for_signals, temp.c_str(), temp.size() + 1);
+  temp_armed.store(true);
+}
+
+void disarm() { temp_armed.store(false); }
+
+// Letters that every file system takes in a name, drawn at random: two runs
+// on one path must not pick the same temporary name, though O_EXCL would
+// catch it if they did.
+std::string random_suffix() {
+  static constexpr char letters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[6];
+  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) !=
+      static_cast<ssize_t>(sizeof bytes)) {
+    // No entropy yet (early boot): the process and the clock differ enough,
+    // and a clash is only one more try.
+    static std::uint64_t counter = 0;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t x = static_cast<std::uint64_t>(now.tv_nsec) ^
+                      (static_cast<std::uint64_t>(::getpid()) << 32) ^
+                      (++counter * 0x9E3779B97F4A7C15u);
+    for (unsigned char& b : bytes) {
+      x ^= x >> 29;
+      x *= 0xBF58476D1CE4E5B9u;
+      b = static_cast<unsigned char>(x >> 56);
+    }
+  }
+  std::string suffix;
+  for (unsigned char b : bytes) suffix += letters[b % (sizeof letters - 1)];
+  return suffix;
+}
+
+// Creates a new file named prefix + a random suffix, armed for the signal
+// handler; -1 with errno set when none can be made.
+int create_temp(const std::string& prefix, mode_t mode, std::string& temp) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = prefix + random_suffix();
+    if (temp.size() >= sizeof temp_for_signals) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    SignalsHeld held;
+    const int fd =
+        ::open(temp.c_str(),
+               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd >= 0) {
+      arm(temp);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+// The existing output, written in place where its folder takes no new
+// file: only a regular file with no other name, never through a link.
+Created write_in_place(const char* path, const InputFile& input) {
+  // O_NONBLOCK: a FIFO put there meanwhile must not hold the run up
+  // before fstat tells what it is.
+  const int fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+    ::close(fd);
+    return {};
+  }
+  if (id_of(st) == input.id()) {
+    ::close(fd);
+    return {CreateStatus::is_input, nullptr};
+  }
+  // Only a file with something in it is truncated: truncating even an empty
+  // one makes some file systems (ext4) flush it all when it is closed.
+  if (st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    return {};
+  }
+  return {CreateStatus::created,
+          std::make_unique<Output>(std::make_unique<OutputFile>(fd), path,
+                                   std::string())};
+}
+
 }  // namespace
 
-InputFile::~InputFile() { ::close(fd_of(handle_)); }
+InputFile::InputFile(std::intptr_t handle, const InputInfo& info)
+    : handle_(handle), info_(info) {
+  // Only a stream can keep a read waiting; reads of a regular file go
+  // straight to read() with no poll in between.
+  int fds[2];
+  if (!info_.regular && ::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    wake_read_ = fds[0];
+    wake_write_ = fds[1];
+  }
+}
+
+InputFile::~InputFile() {
+  ::close(fd_of(handle_));
+  if (wake_read_ >= 0) {
+    ::close(fd_of(wake_read_));
+    ::close(fd_of(wake_write_));
+  }
+}
 
 long InputFile::read(char* data, std::size_t n) {
+  const int fd = fd_of(handle_);
   for (;;) {
-    const ssize_t got = ::read(fd_of(handle_), data, n);
+    if (interrupted_.load()) return -1;
+    if (wake_read_ >= 0) {
+      pollfd fds[2] = {{fd, POLLIN, 0}, {fd_of(wake_read_), POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return -1;
+      }
+      if (fds[1].revents != 0) return -1;
+      // Data, the writer gone or an error: read() tells which.
+    }
+    const ssize_t got = ::read(fd, data, n);
     if (got >= 0) return static_cast<long>(got);
     if (errno != EINTR) return -1;
+  }
+}
+
+void InputFile::interrupt() {
+  interrupted_.store(true);
+  if (wake_write_ >= 0) {
+    // One byte wakes the reader for good; the pipe is never read, and a
+    // full pipe already wakes it.
+    [[maybe_unused]] const ssize_t ignored = ::write(fd_of(wake_write_), "", 1);
   }
 }
 
@@ -56,7 +249,20 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::write(const char* data, std::size_t n) {
-  return write_all(fd_of(handle_), data, n);
+  if (!write_all(fd_of(handle_), data, n)) return false;
+  size_ += n;
+  return true;
+}
+
+bool OutputFile::cut_back(std::uint64_t size) {
+  if (size > size_) return false;
+  const int fd = fd_of(handle_);
+  const off_t at = static_cast<off_t>(size);
+  if (::ftruncate(fd, at) != 0 || ::lseek(fd, at, SEEK_SET) != at) {
+    return false;
+  }
+  size_ = size;
+  return true;
 }
 
 bool OutputFile::close() {
@@ -64,6 +270,35 @@ bool OutputFile::close() {
   handle_ = -1;
   // After a failed close the descriptor is gone all the same: never retry.
   return ::close(fd) == 0;
+}
+
+Output::Output(std::unique_ptr<OutputFile> file, std::string path,
+               std::string temp_path)
+    : file_(std::move(file)),
+      path_(std::move(path)),
+      temp_path_(std::move(temp_path)) {}
+
+Output::~Output() {
+  if (committed_ || temp_path_.empty()) return;
+  file_.reset();
+  SignalsHeld held;
+  ::unlink(temp_path_.c_str());
+  disarm();
+}
+
+bool Output::commit() {
+  // No fsync: the rename makes the output whole for every reader, and
+  // surviving a power cut is not worth its cost on every run.
+  if (!file_->close()) return false;
+  if (temp_path_.empty()) {
+    committed_ = true;
+    return true;
+  }
+  SignalsHeld held;
+  if (::rename(temp_path_.c_str(), path_.c_str()) != 0) return false;
+  disarm();
+  committed_ = true;
+  return true;
 }
 
 std::unique_ptr<InputFile> open_input(const char* path) {
@@ -74,29 +309,53 @@ std::unique_ptr<InputFile> open_input(const char* path) {
     ::close(fd);
     return nullptr;
   }
-  return std::make_unique<InputFile>(fd, id_of(st), S_ISREG(st.st_mode));
+  return std::make_unique<InputFile>(
+      fd, InputInfo{id_of(st), S_ISREG(st.st_mode),
+                    static_cast<unsigned>(st.st_mode & 0777)});
 }
 
 Created create_output(const char* path, const InputFile& input) {
-  // No O_TRUNC: the file is compared with the input before anything is lost.
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return {};
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    ::close(fd);
+  // What is at path now, not behind it: a directory (not a link to one) is
+  // in the way, and a name the system refuses is refused before any work.
+  struct stat at_path;
+  bool exists = false;
+  if (::lstat(path, &at_path) == 0) {
+    if (S_ISDIR(at_path.st_mode)) return {};
+    exists = true;
+  } else if (errno != ENOENT) {
     return {};
   }
-  if (id_of(st) == input.id()) {
-    ::close(fd);
+  struct stat behind;
+  if (exists && ::stat(path, &behind) == 0 && id_of(behind) == input.id()) {
     return {CreateStatus::is_input, nullptr};
   }
-  // Only a file with something in it is truncated: truncating even an empty
-  // one makes some file systems (ext4) flush it all when it is closed.
-  if (S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
-    ::close(fd);
-    return {};
+
+  const std::string out(path);
+  const std::size_t slash = out.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string() : out.substr(0, slash + 1);
+  const std::string name = out.substr(folder.size());
+  // The input's permission bits less the umask, as a copy gets them.
+  const mode_t mode = static_cast<mode_t>(input.permissions());
+
+  install_signal_handlers();
+  std::string temp;
+  int fd = create_temp(folder + "." + name + ".", mode, temp);
+  // The hidden name is longer than the output's: a name that just fits
+  // gets a short one.
+  if (fd < 0 && errno == ENAMETOOLONG) {
+    fd = create_temp(folder + ".uniform.", mode, temp);
   }
-  return {CreateStatus::created, std::make_unique<OutputFile>(fd)};
+  if (fd >= 0) {
+    return {
+        CreateStatus::created,
+        std::make_unique<Output>(std::make_unique<OutputFile>(fd), out, temp)};
+  }
+  if (exists && S_ISREG(at_path.st_mode) &&
+      (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    return write_in_place(path, input);
+  }
+  return {};
 }
 
 ByteSink& standard_output() {
