@@ -2,7 +2,9 @@
 // system's ANSI code page, passed to the -A calls as they stand.
 #include <windows.h>
 
+#include <cstring>
 #include <limits>
+#include <string>
 
 #include "files.h"
 
@@ -67,19 +69,171 @@ class StandardOutput final : public ByteSink {
   }
 };
 
+// The console events that end a run (^C, ^Break, the console closed):
+// each removes the temporary output, then ends the process as Windows'
+// own handler would. The handler runs on a thread of its own, so the
+// temporary path is kept under a lock that creating, committing and
+// removing the output take too.
+SRWLOCK temp_lock = SRWLOCK_INIT;
+char temp_for_handler[MAX_PATH];
+bool temp_armed = false;
+
+BOOL WINAPI remove_temp_and_end(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT &&
+      event != CTRL_CLOSE_EVENT) {
+    return FALSE;
+  }
+  ::AcquireSRWLockExclusive(&temp_lock);
+  // The file is open with FILE_SHARE_DELETE: it goes once its handle is
+  // closed, which ending the process does.
+  if (temp_armed) ::DeleteFileA(temp_for_handler);
+  ::ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
+void install_control_handler() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  ::SetConsoleCtrlHandler(remove_temp_and_end, TRUE);
+}
+
+class TempLock {
+ public:
+  TempLock() { ::AcquireSRWLockExclusive(&temp_lock); }
+  ~TempLock() { ::ReleaseSRWLockExclusive(&temp_lock); }
+  TempLock(const TempLock&) = delete;
+  TempLock& operator=(const TempLock&) = delete;
+};
+
+// Letters for a name that no other run picks at the same time; CREATE_NEW
+// catches a clash all the same.
+std::string random_suffix() {
+  static constexpr char letters[] =
+      "abcdefghijklmnopqrstuvwxyz0123456789";  // names ignore case
+  static std::uint64_t counter = 0;
+  LARGE_INTEGER now;
+  ::QueryPerformanceCounter(&now);
+  std::uint64_t x = static_cast<std::uint64_t>(now.QuadPart) ^
+                    (std::uint64_t{::GetCurrentProcessId()} << 32) ^
+                    (++counter * 0x9E3779B97F4A7C15u);
+  std::string suffix;
+  for (int i = 0; i < 6; ++i) {
+    x ^= x >> 29;
+    x *= 0xBF58476D1CE4E5B9u;
+    suffix += letters[(x >> 56) % (sizeof letters - 1)];
+  }
+  return suffix;
+}
+
+// A new file named prefix + a random suffix, armed for the control
+// handler; INVALID_HANDLE_VALUE with the last error set when none can be
+// made.
+HANDLE create_temp(const std::string& prefix, std::string& temp) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = prefix + random_suffix();
+    if (temp.size() >= MAX_PATH) {
+      ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+      return INVALID_HANDLE_VALUE;
+    }
+    TempLock lock;
+    const HANDLE h = ::CreateFileA(temp.c_str(), GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      std::memcpy(temp_for_handler, temp.c_str(), temp.size() + 1);
+      temp_armed = true;
+      return h;
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+// The existing output, written in place where its folder takes no new
+// file: only a file on disk with no other name and no reparse point.
+Created write_in_place(const char* path, const InputFile& input) {
+  const HANDLE h = ::CreateFileA(
+      path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  BY_HANDLE_FILE_INFORMATION info;
+  if (::GetFileType(h) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandle(h, &info) || info.nNumberOfLinks != 1 ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    ::CloseHandle(h);
+    return {};
+  }
+  const FileId id{
+      info.dwVolumeSerialNumber,
+      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  if (id == input.id()) {
+    ::CloseHandle(h);
+    return {CreateStatus::is_input, nullptr};
+  }
+  // The file pointer of a fresh handle is at 0: this truncates.
+  if ((info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) &&
+      !::SetEndOfFile(h)) {
+    ::CloseHandle(h);
+    return {};
+  }
+  return {CreateStatus::created,
+          std::make_unique<Output>(std::make_unique<OutputFile>(value_of(h)),
+                                   path, std::string())};
+}
+
+// CancelSynchronousIo, where the system has it (Vista on): looked up at
+// run time, since the program also starts on systems without it.
+using CancelSynchronousIoCall = BOOL(WINAPI*)(HANDLE);
+
+CancelSynchronousIoCall cancel_synchronous_io() {
+  static const CancelSynchronousIoCall call = [] {
+    const HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
+    if (kernel == nullptr) return CancelSynchronousIoCall{nullptr};
+    return reinterpret_cast<CancelSynchronousIoCall>(
+        reinterpret_cast<void (*)()>(
+            ::GetProcAddress(kernel, "CancelSynchronousIo")));
+  }();
+  return call;
+}
+
 }  // namespace
+
+InputFile::InputFile(std::intptr_t handle, const InputInfo& info)
+    : handle_(handle), info_(info) {}
 
 InputFile::~InputFile() { ::CloseHandle(handle_of(handle_)); }
 
 long InputFile::read(char* data, std::size_t n) {
+  if (interrupted_.load()) return -1;
   const DWORD chunk = static_cast<DWORD>(n < max_transfer ? n : max_transfer);
   DWORD got = 0;
-  if (::ReadFile(handle_of(handle_), data, chunk, &got, nullptr)) {
-    return static_cast<long>(got);
-  }
+  // Only a stream can keep a read waiting: interrupt() needs to know the
+  // thread in it then.
+  if (!info_.regular) reader_thread_.store(::GetCurrentThreadId());
+  const BOOL ok = ::ReadFile(handle_of(handle_), data, chunk, &got, nullptr);
+  const DWORD error = ok ? NO_ERROR : ::GetLastError();
+  if (!info_.regular) reader_thread_.store(0);
+  if (interrupted_.load()) return -1;
+  if (ok) return static_cast<long>(got);
   // A pipe whose writer has gone has simply ended.
-  const DWORD error = ::GetLastError();
   return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? 0 : -1;
+}
+
+void InputFile::interrupt() {
+  interrupted_.store(true);
+  // Cancels the read that a thread is waiting in. One that the thread is
+  // only about to start is not cancelled and waits for its input: Windows
+  // has no way to wake a synchronous read before it begins.
+  const DWORD thread = reader_thread_.load();
+  const CancelSynchronousIoCall cancel = cancel_synchronous_io();
+  if (thread == 0 || cancel == nullptr) return;
+  const HANDLE h = ::OpenThread(THREAD_TERMINATE, FALSE, thread);
+  if (h == nullptr) return;
+  cancel(h);
+  ::CloseHandle(h);
 }
 
 OutputFile::~OutputFile() {
@@ -87,7 +241,21 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::write(const char* data, std::size_t n) {
-  return write_all(handle_of(handle_), data, n);
+  if (!write_all(handle_of(handle_), data, n)) return false;
+  size_ += n;
+  return true;
+}
+
+bool OutputFile::cut_back(std::uint64_t size) {
+  if (size > size_) return false;
+  const HANDLE h = handle_of(handle_);
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(size);
+  if (!::SetFilePointerEx(h, at, nullptr, FILE_BEGIN) || !::SetEndOfFile(h)) {
+    return false;
+  }
+  size_ = size;
+  return true;
 }
 
 bool OutputFile::close() {
@@ -96,49 +264,114 @@ bool OutputFile::close() {
   return ::CloseHandle(h) != 0;
 }
 
+Output::Output(std::unique_ptr<OutputFile> file, std::string path,
+               std::string temp_path)
+    : file_(std::move(file)),
+      path_(std::move(path)),
+      temp_path_(std::move(temp_path)) {}
+
+Output::~Output() {
+  if (committed_ || temp_path_.empty()) return;
+  file_.reset();
+  TempLock lock;
+  ::DeleteFileA(temp_path_.c_str());
+  temp_armed = false;
+}
+
+bool Output::commit() {
+  // No FlushFileBuffers: the move makes the output whole for every reader,
+  // and surviving a power cut is not worth its cost on every run.
+  if (!file_->close()) return false;
+  if (temp_path_.empty()) {
+    committed_ = true;
+    return true;
+  }
+  TempLock lock;
+  if (!::MoveFileExA(temp_path_.c_str(), path_.c_str(),
+                     MOVEFILE_REPLACE_EXISTING)) {
+    return false;
+  }
+  temp_armed = false;
+  committed_ = true;
+  return true;
+}
+
 std::unique_ptr<InputFile> open_input(const char* path) {
-  // Others may go on reading and writing the file meanwhile, and opening
-  // the output for writing must succeed even when it is this very file, so
-  // that create_output can tell and refuse it.
+  // Others may go on reading and writing the file meanwhile, and the output
+  // may be looked at while it is open, so that create_output can tell when
+  // it is this very file.
   const HANDLE h =
       ::CreateFileA(path, GENERIC_READ,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
-  FileId id{std::numeric_limits<std::uint64_t>::max(),
-            static_cast<std::uint64_t>(value_of(h))};
+  InputInfo info;
+  info.id = {std::numeric_limits<std::uint64_t>::max(),
+             static_cast<std::uint64_t>(value_of(h))};
   DWORD attributes = 0;
-  disk_id(h, id, attributes);
+  disk_id(h, info.id, attributes);
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open at all;
   // the check keeps it so on file systems that would differ.
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
     ::CloseHandle(h);
     return nullptr;
   }
-  const bool regular = ::GetFileType(h) == FILE_TYPE_DISK;
-  return std::make_unique<InputFile>(value_of(h), id, regular);
+  info.regular = ::GetFileType(h) == FILE_TYPE_DISK;
+  return std::make_unique<InputFile>(value_of(h), info);
 }
 
 Created create_output(const char* path, const InputFile& input) {
-  // OPEN_ALWAYS rather than CREATE_ALWAYS: nothing is truncated before the
-  // file is compared with the input, and a hidden file is opened, not
-  // refused.
-  const HANDLE h =
-      ::CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return {};
-  FileId id;
-  DWORD attributes = 0;
-  if (disk_id(h, id, attributes) && id == input.id()) {
-    ::CloseHandle(h);
-    return {CreateStatus::is_input, nullptr};
-  }
-  // The file pointer of a fresh handle is at 0: this truncates.
-  if (::GetFileType(h) == FILE_TYPE_DISK && !::SetEndOfFile(h)) {
-    ::CloseHandle(h);
+  // The ANSI calls take no longer path, and the temporary file must fit
+  // beside it.
+  const std::string out(path);
+  if (out.size() >= MAX_PATH) return {};
+  const DWORD attributes = ::GetFileAttributesA(path);
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (!exists && ::GetLastError() != ERROR_FILE_NOT_FOUND) return {};
+  // MoveFileEx replaces neither a directory nor a read-only file: refused
+  // before any work.
+  if (exists &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
     return {};
   }
-  return {CreateStatus::created, std::make_unique<OutputFile>(value_of(h))};
+  if (exists) {
+    const HANDLE h =
+        ::CreateFileA(path, FILE_READ_ATTRIBUTES,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      FileId id;
+      DWORD ignored = 0;
+      const bool same = disk_id(h, id, ignored) && id == input.id();
+      ::CloseHandle(h);
+      if (same) return {CreateStatus::is_input, nullptr};
+    }
+  }
+
+  std::size_t cut = out.find_last_of("\\/");
+  if (cut == std::string::npos && out.size() > 1 && out[1] == ':') cut = 1;
+  const std::string folder =
+      cut == std::string::npos ? std::string() : out.substr(0, cut + 1);
+  const std::string name = out.substr(folder.size());
+
+  install_control_handler();
+  std::string temp;
+  HANDLE h = create_temp(folder + "." + name + ".", temp);
+  // The hidden name is longer than the output's: a path that just fits
+  // gets a short one.
+  if (h == INVALID_HANDLE_VALUE &&
+      ::GetLastError() == ERROR_FILENAME_EXCED_RANGE) {
+    h = create_temp(folder + ".uniform.", temp);
+  }
+  if (h != INVALID_HANDLE_VALUE) {
+    return {CreateStatus::created,
+            std::make_unique<Output>(std::make_unique<OutputFile>(value_of(h)),
+                                     out, temp)};
+  }
+  if (exists && ::GetLastError() == ERROR_ACCESS_DENIED) {
+    return write_in_place(path, input);
+  }
+  return {};
 }
 
 ByteSink& standard_output() {
