@@ -1,6 +1,9 @@
 // POSIX implementation of the file calls.
 #include <fcntl.h>
 #include <limits.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -380,6 +383,14 @@ void prepare_process() {
   // and a file size limit must be reported like a full disk.
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
+#ifdef __GLIBC__
+  // glibc gives each thread that allocates an arena of its own, and each
+  // arena reserves 64 MiB of address space: under a limit on it (ulimit
+  // -v) a dozen workers would run out with most of their memory unused.
+  // The workers allocate only when a buffer first grows, so sharing one
+  // arena costs nothing measurable.
+  ::mallopt(M_ARENA_MAX, 1);
+#endif
 }
 
 }  // namespace uniform::platform
