@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "support/files_in_play.h"
 #include "support/run_program.h"
 #include "support/target.h"
 #include "support/temp_dir.h"
@@ -20,15 +23,26 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::exists;
+using test_support::names_in;
+using test_support::progress_then;
 using test_support::read_file;
 using test_support::run_uniform;
 using test_support::RunOptions;
+using test_support::SmallTmpfs;
+using test_support::start_uniform;
 using test_support::Stdout;
+using test_support::temp_file_of;
 using test_support::TempDir;
 using test_support::text_bytes;
 using test_support::write_file;
 
+using Names = std::vector<std::string>;
+
 #define N "N\xDAMERO"
+
+const std::string earlier_output =
+    "a sa\xED"
+    "da de antes\n";
 
 // A Latin-1 text of about the given size, with a number on every line.
 std::string text(std::size_t size) {
@@ -37,28 +51,6 @@ std::string text(std::size_t size) {
     s += "Linha " + std::to_string(i) + " de texto em portugu\xEAs.\n";
   }
   return s;
-}
-
-// The lines printed before an error: "Sentence 1\n" up to some number, as
-// far as the run got, then the error line.
-::testing::AssertionResult progress_then(const std::string& out,
-                                         const std::string& error_text) {
-  const std::string error_line = text_bytes(error_text);
-  if (out.size() < error_line.size() ||
-      out.compare(out.size() - error_line.size(), error_line.size(),
-                  error_line) != 0) {
-    return ::testing::AssertionFailure()
-           << "does not end with the error: " << out.substr(0, 200);
-  }
-  std::string progress = out.substr(0, out.size() - error_line.size());
-  std::string want;
-  for (int i = 1; want.size() < progress.size(); ++i) {
-    want += text_bytes("Sentence " + std::to_string(i) + "\n");
-  }
-  if (want != progress) {
-    return ::testing::AssertionFailure() << "progress lines are not 1..n";
-  }
-  return ::testing::AssertionSuccess();
 }
 
 TEST(Errors, NoArgument) {
@@ -180,56 +172,79 @@ TEST(Errors, OutputIsTheInputThroughAHardLink) {
   EXPECT_EQ(read_file(in), "dados 123\n");
 }
 
-TEST(Errors, WriteToAFullDevice) {
-  TempDir dir;
-  const std::string in = dir.file("a.txt");
-  write_file(in, text(1000));
-  fs::create_symlink("/dev/full", in + ".uniform");
-  const auto r = run_uniform({in});
-  EXPECT_EQ(r.exit_status, 1);
-  EXPECT_TRUE(
-      progress_then(r.out, "\tERROR: can not write file " + in + ".uniform\n"));
-}
-
 TEST(Errors, FileSizeLimit) {
   SKIP_ON_WINDOWS(
       "RLIMIT_FSIZE is a POSIX limit: under Wine its SIGXFSZ ends wine "
       "itself, and Windows has no such limit");
   // The limit holds for standard output too, when it is a file: long lines
   // keep the progress lines well under it.
-  TempDir dir;
-  const std::string in = dir.file("a.txt");
   std::string input;
   while (input.size() < (1u << 20)) {
     input += std::string(2000, 'x') + " 12\n";
   }
-  write_file(in, input);
-  RunOptions options;
-  options.file_size_limit = 100000;
-  const auto r = run_uniform({in}, options);
-  EXPECT_EQ(r.exit_status, 1);
-  EXPECT_TRUE(
-      progress_then(r.out, "\tERROR: can not write file " + in + ".uniform\n"));
-  EXPECT_LE(fs::file_size(in + ".uniform"), 100000u);
+  for (bool earlier : {false, true}) {
+    TempDir dir;
+    const std::string in = dir.file("a.txt");
+    write_file(in, input);
+    if (earlier) write_file(in + ".uniform", earlier_output);
+    RunOptions options;
+    options.file_size_limit = 100000;
+    const auto r = run_uniform({in}, options);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_TRUE(progress_then(
+        r.out, "\tERROR: can not write file " + in + ".uniform\n"));
+    if (earlier) {
+      EXPECT_EQ(read_file(in + ".uniform"), earlier_output);
+      EXPECT_EQ(names_in(dir.path()), (Names{"a.txt", "a.txt.uniform"}));
+    } else {
+      EXPECT_EQ(names_in(dir.path()), (Names{"a.txt"}));
+    }
+  }
 }
 
 TEST(Errors, FullFileSystem) {
-  if (!test_support::running_as_root()) {
-    GTEST_SKIP() << "mounting a small tmpfs needs root";
+  for (bool earlier : {false, true}) {
+    TempDir dir;
+    const std::string mnt = dir.file("small");
+    SmallTmpfs small(mnt, "256k");
+    if (!small.error().empty()) GTEST_SKIP() << small.error();
+    const std::string in = mnt + "/a.txt";
+    write_file(in, text(160000));
+    if (earlier) write_file(in + ".uniform", earlier_output);
+    const auto r = run_uniform({in});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_TRUE(progress_then(
+        r.out, "\tERROR: can not write file " + in + ".uniform\n"));
+    if (earlier) {
+      EXPECT_EQ(read_file(in + ".uniform"), earlier_output);
+      EXPECT_EQ(names_in(mnt), (Names{"a.txt", "a.txt.uniform"}));
+    } else {
+      EXPECT_EQ(names_in(mnt), (Names{"a.txt"}));
+    }
   }
+}
+
+TEST(Errors, OutputThatCannotTakeItsPlace) {
+  SKIP_ON_WINDOWS("no FIFOs");
+  // A directory put at the output path while the run reads a FIFO: the
+  // whole output cannot be renamed over it.
   TempDir dir;
-  const std::string mnt = dir.file("small");
-  fs::create_directory(mnt);
-  if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=256k") != 0) {
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-  }
-  const std::string in = mnt + "/a.txt";
-  write_file(in, text(160000));
-  const auto r = run_uniform({in});
-  ::umount2(mnt.c_str(), MNT_DETACH);
+  const std::string in = dir.file("a.txt");
+  ASSERT_EQ(::mkfifo(in.c_str(), 0600), 0);
+  auto child = start_uniform({in});
+  test_support::FifoWriter writer(in, child);
+  ASSERT_TRUE(writer.opened());
+  ASSERT_TRUE(writer.write("ano 2024\n"));
+  ASSERT_TRUE(test_support::wait_until(
+      [&] { return !temp_file_of(in + ".uniform").empty(); }));
+  fs::create_directory(in + ".uniform");
+  writer.close();
+  const auto r = child.wait(std::chrono::seconds(60));
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_TRUE(
-      progress_then(r.out, "\tERROR: can not write file " + in + ".uniform\n"));
+  EXPECT_EQ(r.out,
+            "Sentence 1\n\tERROR: can not write file " + in + ".uniform\n");
+  EXPECT_EQ(names_in(dir.path()), (Names{"a.txt", "a.txt.uniform"}));
+  EXPECT_TRUE(fs::is_empty(in + ".uniform"));
 }
 
 TEST(Errors, ReadErrorOnTheInput) {

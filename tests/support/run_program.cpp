@@ -2,13 +2,16 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "temp_dir.h"
 
@@ -52,6 +55,14 @@ std::vector<std::string> command_line(const std::vector<std::string>& args) {
     const rlimit limit{*options.process_limit, *options.process_limit};
     ::setrlimit(RLIMIT_NPROC, &limit);
   }
+  // As a shell starts a command: the signals the tests send end it, and
+  // nothing the test process holds or ignores is passed on.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(sig, SIG_DFL);
+  for (int sig : options.ignored_signals) ::signal(sig, SIG_IGN);
+  sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (options.umask) ::umask(static_cast<mode_t>(*options.umask));
   if (options.user_id &&
       (::setgid(*options.user_id) != 0 || ::setuid(*options.user_id) != 0)) {
     ::_exit(126);
@@ -65,14 +76,20 @@ std::vector<std::string> command_line(const std::vector<std::string>& args) {
 
 }  // namespace
 
-RunResult run_uniform(const std::vector<std::string>& args,
-                      const RunOptions& options) {
+Child start_uniform(const std::vector<std::string>& args,
+                    const RunOptions& options) {
   const std::vector<std::string> argv = command_line(args);
-  TempDir capture_dir;
-  const std::string capture = capture_dir.file("stdout");
+  auto capture_dir = std::make_unique<TempDir>();
+  std::string capture;
   int stdout_fd = -1;
-  if (options.stdout_mode == Stdout::capture) {
-    stdout_fd = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (options.stdout_file) {
+    stdout_fd = ::open(options.stdout_file->c_str(),
+                       O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (stdout_fd < 0) throw std::runtime_error("cannot open stdout file");
+  } else if (options.stdout_mode == Stdout::capture) {
+    capture = capture_dir->file("stdout");
+    stdout_fd =
+        ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   } else if (options.stdout_mode == Stdout::broken_pipe) {
     int fds[2];
     if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
@@ -83,16 +100,74 @@ RunResult run_uniform(const std::vector<std::string>& args,
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) exec_child(argv, options, stdout_fd);
   if (stdout_fd >= 0) ::close(stdout_fd);
+  return Child(pid, std::move(capture_dir), capture);
+}
 
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+Child::Child(pid_t pid, std::unique_ptr<TempDir> capture_dir,
+             std::string capture)
+    : pid_(pid),
+      capture_dir_(std::move(capture_dir)),
+      capture_(std::move(capture)) {}
+
+Child::Child(Child&& other) noexcept
+    : pid_(other.pid_),
+      capture_dir_(std::move(other.capture_dir_)),
+      capture_(std::move(other.capture_)) {
+  other.pid_ = -1;
+}
+
+Child::~Child() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
   }
+}
+
+void Child::send_signal(int sig) const {
+  if (pid_ > 0) ::kill(pid_, sig);
+}
+
+std::string Child::out() const {
+  return capture_.empty() ? std::string() : read_file(capture_);
+}
+
+RunResult Child::wait(std::optional<std::chrono::seconds> guard) {
   RunResult result;
+  if (pid_ <= 0) return result;
+  int status = 0;
+  if (guard) {
+    const bool ended = wait_until(
+        [&] {
+          const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+          return done == pid_ || (done < 0 && errno != EINTR);
+        },
+        *guard);
+    if (!ended) {
+      result.hung = true;
+      ::kill(pid_, SIGKILL);
+      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+  } else {
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  pid_ = -1;
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
-  if (options.stdout_mode == Stdout::capture) result.out = read_file(capture);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.out = out();
   return result;
 }
 
+RunResult run_uniform(const std::vector<std::string>& args,
+                      const RunOptions& options) {
+  return start_uniform(args, options).wait();
+}
+
 bool running_as_root() { return ::geteuid() == 0; }
+
+void sleep_briefly() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
 
 }  // namespace test_support

@@ -1,9 +1,15 @@
 // Runs the built uniform binary as a child process, as a user would.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "temp_dir.h"
 
 namespace test_support {
 
@@ -15,16 +21,53 @@ enum class Stdout {
 
 struct RunOptions {
   Stdout stdout_mode = Stdout::capture;
-  std::optional<unsigned long> file_size_limit;  // bytes, RLIMIT_FSIZE
-  std::optional<unsigned> user_id;               // needs root
+  std::optional<unsigned long> file_size_limit;      // bytes, RLIMIT_FSIZE
+  std::optional<unsigned> user_id;                   // needs root
   std::optional<unsigned long> address_space_limit;  // bytes, RLIMIT_AS
   std::optional<unsigned long> process_limit;        // RLIMIT_NPROC
+  std::optional<unsigned> umask;
+  std::vector<int> ignored_signals;  // as nohup leaves SIGHUP
+  // Standard output into this file, created or truncated first as a
+  // shell's "> file" does; nothing is captured then.
+  std::optional<std::string> stdout_file;
 };
 
 struct RunResult {
   int exit_status = -1;  // -1 when the child did not exit normally
+  int signal = 0;        // the signal that ended it, if one did
+  bool hung = false;     // killed by the hang guard of Child::wait
   std::string out;       // standard output, when captured
 };
+
+// A run of the program that goes on while the test acts on it.
+class Child {
+ public:
+  // capture: the file that standard output goes to, if any, in its own
+  // folder that goes with the child.
+  Child(pid_t pid, std::unique_ptr<TempDir> capture_dir, std::string capture);
+  // Kills and reaps a child that is still running: a failed test leaves
+  // nothing behind.
+  ~Child();
+  Child(Child&& other) noexcept;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t pid() const { return pid_; }
+  void send_signal(int sig) const;
+  // Standard output so far, when captured.
+  std::string out() const;
+  // Waits for the end; a child still running after `guard` is killed and
+  // reported as hung. No guard: waits as long as it takes.
+  RunResult wait(std::optional<std::chrono::seconds> guard = std::nullopt);
+
+ private:
+  pid_t pid_;
+  std::unique_ptr<TempDir> capture_dir_;
+  std::string capture_;
+};
+
+Child start_uniform(const std::vector<std::string>& args,
+                    const RunOptions& options = {});
 
 // The program under test: $UNIFORM_BINARY, run through $UNIFORM_LAUNCHER
 // (split at spaces) when that is set.
@@ -32,5 +75,21 @@ RunResult run_uniform(const std::vector<std::string>& args,
                       const RunOptions& options = {});
 
 bool running_as_root();
+
+void sleep_briefly();
+
+// Polls until done() holds, for at most `guard`; false when it never did.
+// Only a guard against a hang: a test that needs it to hold asserts it.
+template <typename Done>
+bool wait_until(Done done,
+                std::chrono::seconds guard = std::chrono::seconds(60)) {
+  const auto end = std::chrono::steady_clock::now() + guard;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    sleep_briefly();
+  }
+  return true;
+}
+
 
 }  // namespace test_support

@@ -1,0 +1,414 @@
+// What happens at the output path: the output is made beside it and put in
+// its place whole, so nothing there is written through (a link, a FIFO, a
+// device), a reader sees the old file or the new one, and a run that fails
+// or is killed leaves the earlier output as it was and no file of its own.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/files_in_play.h"
+#include "support/run_program.h"
+#include "support/target.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::Child;
+using test_support::exists;
+using test_support::FifoWriter;
+using test_support::names_in;
+using test_support::progress_lines;
+using test_support::progress_then;
+using test_support::read_file;
+using test_support::run_uniform;
+using test_support::RunOptions;
+using test_support::SmallTmpfs;
+using test_support::start_uniform;
+using test_support::temp_file_of;
+using test_support::TempDir;
+using test_support::text_bytes;
+using test_support::wait_until;
+using test_support::write_file;
+
+using Names = std::vector<std::string>;
+
+constexpr std::chrono::seconds hang_guard(60);
+
+#define N "N\xDAMERO"
+
+// An input of about the given size with a number on every line, and the
+// output file the program makes of it.
+struct Text {
+  std::string input;
+  std::string output;
+  std::size_t lines = 0;
+};
+
+Text numbered_lines(std::size_t size) {
+  Text t;
+  for (; t.input.size() < size; ++t.lines) {
+    t.input += "Linha " + std::to_string(t.lines) + " em portugu\xEAs.\n";
+    t.output += "Linha " N " em portugu\xEAs.\n";
+  }
+  t.output = text_bytes(t.output);
+  return t;
+}
+
+const std::string earlier_output =
+    "a sa\xED"
+    "da de antes\n";
+
+TEST(Output, LinksAtTheOutputPathAreReplacedNotWrittenThrough) {
+  struct Case {
+    const char* name;
+    void (*make)(const std::string& other, const std::string& output);
+  };
+  const Case cases[] = {
+      {"symbolic link",
+       [](const std::string& other, const std::string& output) {
+         fs::create_symlink(other, output);
+       }},
+      {"dangling symbolic link",
+       [](const std::string& other, const std::string& output) {
+         fs::create_symlink(other + ".gone", output);
+       }},
+      {"hard link",
+       [](const std::string& other, const std::string& output) {
+         fs::create_hard_link(other, output);
+       }},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string in = dir.file("a.txt");
+    const std::string other = dir.file("other");
+    write_file(in, "ano 2024\n");
+    write_file(other, "outro 1\n");
+    c.make(other, in + ".uniform");
+    const auto r = run_uniform({in});
+    EXPECT_EQ(r.exit_status, 0) << c.name;
+    EXPECT_EQ(r.out, progress_lines(1)) << c.name;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(in + ".uniform")))
+        << c.name;
+    EXPECT_EQ(fs::hard_link_count(in + ".uniform"), 1u) << c.name;
+    EXPECT_EQ(read_file(in + ".uniform"), text_bytes("ano " N "\n")) << c.name;
+    EXPECT_EQ(read_file(other), "outro 1\n") << c.name;
+    EXPECT_EQ(fs::hard_link_count(other), 1u) << c.name;
+    EXPECT_EQ(names_in(dir.path()), (Names{"a.txt", "a.txt.uniform", "other"}))
+        << c.name;
+  }
+}
+
+TEST(Output, AFifoAtTheOutputPathIsReplacedWithoutWaiting) {
+  SKIP_ON_WINDOWS("no FIFOs");
+  TempDir dir;
+  const std::string in = dir.file("a.txt");
+  write_file(in, "ano 2024\n");
+  ASSERT_EQ(::mkfifo((in + ".uniform").c_str(), 0600), 0);
+  const auto r = start_uniform({in}).wait(hang_guard);
+  ASSERT_FALSE(r.hung) << "the program waited for a reader of the FIFO";
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(in + ".uniform")));
+  EXPECT_EQ(read_file(in + ".uniform"), "ano " N "\n");
+  EXPECT_EQ(names_in(dir.path()), (Names{"a.txt", "a.txt.uniform"}));
+}
+
+TEST(Output, AFullDeviceLinkedAtTheOutputPathIsReplaced) {
+  // /dev/full fails every write: written through, the run would fail.
+  TempDir dir;
+  const std::string in = dir.file("a.txt");
+  const Text text = numbered_lines(100000);
+  write_file(in, text.input);
+  fs::create_symlink("/dev/full", in + ".uniform");
+  const auto r = run_uniform({in});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.out, progress_lines(text.lines));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(in + ".uniform")));
+  EXPECT_TRUE(read_file(in + ".uniform") == text.output);
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+TEST(Output, ExistingOutputIsReplacedWhole) {
+  TempDir dir;
+  const std::string in = dir.file("a.txt");
+  const Text text = numbered_lines(1000);
+  write_file(in, text.input);
+  // Longer than the new output: nothing of it may be left at the end.
+  write_file(in + ".uniform", std::string(50000, 'v'));
+  const auto r = run_uniform({in});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_TRUE(read_file(in + ".uniform") == text.output);
+  EXPECT_EQ(names_in(dir.path()), (Names{"a.txt", "a.txt.uniform"}));
+}
+
+TEST(Output, PermissionBitsFollowTheInput) {
+  SKIP_ON_WINDOWS("Windows files have no permission bits");
+  struct Case {
+    fs::perms input;
+    unsigned umask;
+    fs::perms output;
+  };
+  using P = fs::perms;
+  const Case cases[] = {
+      {P::owner_read | P::owner_write, 022, P::owner_read | P::owner_write},
+      {P::owner_read | P::owner_write | P::group_read, 022,
+       P::owner_read | P::owner_write | P::group_read},
+      {P::owner_read | P::owner_write | P::group_read | P::others_read, 022,
+       P::owner_read | P::owner_write | P::group_read | P::others_read},
+      // The umask still applies, as to a copy.
+      {P::owner_read | P::owner_write | P::group_all | P::others_all, 027,
+       P::owner_read | P::owner_write | P::group_read | P::group_exec},
+  };
+  for (const Case& c : cases) {
+    for (bool earlier : {false, true}) {
+      TempDir dir;
+      const std::string in = dir.file("a.txt");
+      write_file(in, "ano 2024\n");
+      fs::permissions(in, c.input, fs::perm_options::replace);
+      if (earlier) {
+        // An earlier output's own bits do not carry over: it is replaced.
+        write_file(in + ".uniform", earlier_output);
+        fs::permissions(in + ".uniform", P::all, fs::perm_options::replace);
+      }
+      RunOptions options;
+      options.umask = c.umask;
+      const auto r = run_uniform({in}, options);
+      const auto input_bits = static_cast<unsigned>(c.input);
+      EXPECT_EQ(r.exit_status, 0) << std::oct << input_bits;
+      EXPECT_EQ(read_file(in + ".uniform"), "ano " N "\n");
+      EXPECT_EQ(fs::status(in + ".uniform").permissions(), c.output)
+          << std::oct << input_bits << " umask " << c.umask
+          << (earlier ? " over an earlier output" : "");
+    }
+  }
+}
+
+TEST(Output, ANameThatJustFitsGetsAShortTemporaryName) {
+  // The hidden temporary name is longer than the output's: it cannot be
+  // made when the output's name is near the limit, and a shorter one is.
+  TempDir dir;
+  const std::string in =
+      test_support::windows_target()
+          ? dir.file(std::string(246 - dir.file("").size(), 'n'))  // MAX_PATH
+          : dir.file(std::string(244, 'n'));                       // NAME_MAX
+  write_file(in, "ano 2024\n");
+  const auto r = run_uniform({in});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(read_file(in + ".uniform"), text_bytes("ano " N "\n"));
+  const std::string name = fs::path(in).filename().string();
+  EXPECT_EQ(names_in(dir.path()), (Names{name, name + ".uniform"}));
+}
+
+TEST(Output, TwoRunsOnOnePathEachLeaveAWholeOutput) {
+  TempDir dir;
+  const std::string in = dir.file("a.txt");
+  const Text text = numbered_lines(8u << 20);
+  write_file(in, text.input);
+  write_file(in + ".uniform", earlier_output);
+  Child first = start_uniform({in});
+  Child second = start_uniform({in});
+  const auto r1 = first.wait(hang_guard);
+  const auto r2 = second.wait(hang_guard);
+  EXPECT_EQ(r1.exit_status, 0);
+  EXPECT_EQ(r2.exit_status, 0);
+  EXPECT_TRUE(read_file(in + ".uniform") == text.output);
+  EXPECT_EQ(names_in(dir.path()), (Names{"a.txt", "a.txt.uniform"}));
+}
+
+TEST(Output, StandardOutputIntoTheOldOutputFile) {
+  // uniform a.txt > a.txt.uniform: the shell empties the old file and the
+  // progress lines go there; the new output takes its name, clean.
+  TempDir dir;
+  const std::string in = dir.file("a.txt");
+  const Text text = numbered_lines(300000);
+  write_file(in, text.input);
+  write_file(in + ".uniform", earlier_output);
+  // A second name for the old file, to read what was written into it.
+  fs::create_hard_link(in + ".uniform", dir.file("old"));
+  RunOptions options;
+  options.stdout_file = in + ".uniform";
+  const auto r = run_uniform({in}, options);
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_TRUE(read_file(in + ".uniform") == text.output);
+  EXPECT_TRUE(read_file(dir.file("old")) == progress_lines(text.lines));
+  EXPECT_EQ(names_in(dir.path()), (Names{"a.txt", "a.txt.uniform", "old"}));
+}
+
+TEST(Output, ASignalRemovesTheTemporaryFileAndEndsTheRun) {
+  SKIP_ON_WINDOWS(
+      "POSIX signals; Wine gives no way to send a console ^C from a test");
+  // The input is a FIFO the test keeps open: the run is surely in the
+  // middle, with output written to its temporary file, when the signal
+  // comes.
+  const Text text = numbered_lines(1u << 20);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    for (bool earlier : {false, true}) {
+      const std::string what = std::string(strsignal(sig)) +
+                               (earlier ? ", earlier output" : ", no output");
+      TempDir dir;
+      const std::string in = dir.file("a.txt");
+      ASSERT_EQ(::mkfifo(in.c_str(), 0600), 0);
+      if (earlier) write_file(in + ".uniform", earlier_output);
+      Child child = start_uniform({in});
+      FifoWriter writer(in, child);
+      ASSERT_TRUE(writer.opened()) << what;
+      ASSERT_TRUE(writer.write(text.input)) << what;
+      ASSERT_TRUE(wait_until([&] {
+        const std::string temp = temp_file_of(in + ".uniform");
+        std::error_code missing;
+        return !temp.empty() && fs::file_size(temp, missing) > 0 && !missing;
+      })) << what
+          << ": no output was written";
+      child.send_signal(sig);
+      const auto r = child.wait(hang_guard);
+      writer.close();
+      EXPECT_EQ(r.signal, sig) << what;
+      EXPECT_EQ(r.exit_status, -1) << what;
+      if (earlier) {
+        EXPECT_EQ(read_file(in + ".uniform"), earlier_output) << what;
+        EXPECT_EQ(names_in(dir.path()), (Names{"a.txt", "a.txt.uniform"}))
+            << what;
+      } else {
+        EXPECT_EQ(names_in(dir.path()), (Names{"a.txt"})) << what;
+      }
+    }
+  }
+}
+
+TEST(Output, AnIgnoredHangUpStaysIgnored) {
+  SKIP_ON_WINDOWS("POSIX signals");
+  // As under nohup: the run goes on to a whole output.
+  TempDir dir;
+  const std::string in = dir.file("a.txt");
+  ASSERT_EQ(::mkfifo(in.c_str(), 0600), 0);
+  const Text text = numbered_lines(1u << 20);
+  RunOptions options;
+  options.ignored_signals = {SIGHUP};
+  Child child = start_uniform({in}, options);
+  FifoWriter writer(in, child);
+  ASSERT_TRUE(writer.opened());
+  ASSERT_TRUE(writer.write(text.input.substr(0, 1000)));
+  ASSERT_TRUE(
+      wait_until([&] { return !temp_file_of(in + ".uniform").empty(); }));
+  child.send_signal(SIGHUP);
+  ASSERT_TRUE(writer.write(text.input.substr(1000)));
+  writer.close();
+  const auto r = child.wait(hang_guard);
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_TRUE(read_file(in + ".uniform") == text.output);
+  EXPECT_EQ(names_in(dir.path()), (Names{"a.txt", "a.txt.uniform"}));
+}
+
+TEST(Output, AWriteFailureEndsTheRunWhileTheInputStaysSilent) {
+  SKIP_ON_WINDOWS("no FIFOs");
+  // The writer of the FIFO keeps it open and writes nothing more: the
+  // run that cannot write must not wait for more input to say so.
+  TempDir dir;
+  const std::string mnt = dir.file("small");
+  SmallTmpfs small(mnt, "256k");
+  if (!small.error().empty()) GTEST_SKIP() << small.error();
+  const std::string in = mnt + "/a.txt";
+  ASSERT_EQ(::mkfifo(in.c_str(), 0600), 0);
+  const Text text = numbered_lines(1u << 20);
+  Child child = start_uniform({in});
+  FifoWriter writer(in, child);
+  ASSERT_TRUE(writer.opened());
+  // Fails once the program has read what fills the file system and gone.
+  writer.write(text.input);
+  const auto r = child.wait(hang_guard);
+  ASSERT_FALSE(r.hung) << "the run waited for its silent input";
+  writer.close();
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_TRUE(
+      progress_then(r.out, "\tERROR: can not write file " + in + ".uniform\n"));
+  EXPECT_EQ(names_in(mnt), (Names{"a.txt"}));
+}
+
+TEST(Output, AReadOnlyFolderTakesTheOutputInPlaceOnlyAsAPlainFile) {
+  SKIP_ON_WINDOWS(
+      "runs the program as another unix user, and Wine refuses a prefix "
+      "that user does not own");
+  const std::string cannot = "\tERROR: can not create file ";
+  struct Case {
+    const char* name;
+    // Puts what is at the output path; `other` is a file elsewhere that
+    // the program could write.
+    void (*make)(const std::string& output, const std::string& other);
+    bool written;
+  };
+  const Case cases[] = {
+      {"a plain file that may be written",
+       [](const std::string& output, const std::string&) {
+         write_file(output, std::string(5000, 'v'));
+         fs::permissions(output, fs::perms::all, fs::perm_options::replace);
+       },
+       true},
+      {"a symbolic link",
+       [](const std::string& output, const std::string& other) {
+         fs::create_symlink(other, output);
+       },
+       false},
+      {"a hard link",
+       [](const std::string& output, const std::string& other) {
+         fs::create_hard_link(other, output);
+       },
+       false},
+      {"a FIFO",
+       [](const std::string& output, const std::string&) {
+         ASSERT_EQ(::mkfifo(output.c_str(), 0666), 0);
+         fs::permissions(output, fs::perms::all, fs::perm_options::replace);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string folder = dir.file("ro");
+    fs::create_directory(folder);
+    const std::string in = folder + "/a.txt";
+    const std::string out = in + ".uniform";
+    const std::string other = dir.file("other");
+    write_file(in, "ano 2024\n");
+    write_file(other, "outro 1\n");
+    fs::permissions(other, fs::perms::all, fs::perm_options::replace);
+    c.make(out, other);
+    struct stat before {};
+    ::lstat(out.c_str(), &before);
+    const Names names_before = names_in(folder);
+    RunOptions options;
+    if (test_support::running_as_root()) {
+      options.user_id = 65534;  // root writes anywhere: run as nobody instead
+      fs::permissions(dir.path(), fs::perms::all, fs::perm_options::replace);
+    }
+    fs::permissions(folder,
+                    fs::perms::owner_read | fs::perms::owner_exec |
+                        fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace);
+    const auto r = start_uniform({in}, options).wait(hang_guard);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(read_file(other), "outro 1\n") << c.name;
+    EXPECT_EQ(names_in(folder), names_before) << c.name;
+    if (c.written) {
+      EXPECT_EQ(r.exit_status, 0) << c.name;
+      EXPECT_EQ(read_file(out), "ano " N "\n") << c.name;
+      struct stat after {};
+      ::lstat(out.c_str(), &after);
+      EXPECT_EQ(after.st_ino, before.st_ino) << c.name << ": not in place";
+    } else {
+      EXPECT_EQ(r.exit_status, 1) << c.name;
+      EXPECT_EQ(r.out, cannot + out + "\n") << c.name;
+    }
+  }
+}
+
+#undef N
+
+}  // namespace

@@ -1,0 +1,146 @@
+// What the output tests set up and look at: the names left in a folder, a
+// FIFO that the test writes the input into, a small file system that fills
+// up, and the progress lines before an error.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run_program.h"
+#include "target.h"
+
+namespace test_support {
+
+// Every name in folder, sorted: a temporary file left behind shows here.
+inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The temporary output of a run on `output` (its hidden name beside it),
+// or "" while there is none.
+inline std::string temp_file_of(const std::string& output) {
+  const std::filesystem::path out(output);
+  const std::string prefix = "." + out.filename().string() + ".";
+  for (const auto& entry :
+       std::filesystem::directory_iterator(out.parent_path())) {
+    if (entry.path().filename().string().starts_with(prefix)) {
+      return entry.path().string();
+    }
+  }
+  return "";
+}
+
+// The writing end of a FIFO that a child reads as its input; closed when
+// it goes. Opened only once the child has opened its end, so that a child
+// that never does cannot hang the test.
+class FifoWriter {
+ public:
+  FifoWriter(const std::string& path, const Child& child) {
+    ::signal(SIGPIPE, SIG_IGN);  // a child that has gone fails the write
+    wait_until([&] {
+      fd_ = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      return fd_ >= 0 || ::kill(child.pid(), 0) != 0;
+    });
+    if (fd_ >= 0) ::fcntl(fd_, F_SETFL, 0);
+  }
+  ~FifoWriter() { close(); }
+  FifoWriter(const FifoWriter&) = delete;
+  FifoWriter& operator=(const FifoWriter&) = delete;
+
+  bool opened() const { return fd_ >= 0; }
+  // False once the reader has gone.
+  bool write(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t done = ::write(fd_, bytes.data(), bytes.size());
+      if (done < 0 && errno == EINTR) continue;
+      if (done <= 0) return false;
+      bytes.remove_prefix(static_cast<std::size_t>(done));
+    }
+    return true;
+  }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// A tmpfs of the given size on a fresh folder, unmounted when it goes.
+// Only root may mount: error() says why there is none.
+class SmallTmpfs {
+ public:
+  SmallTmpfs(const std::string& folder, const char* size) : folder_(folder) {
+    if (!running_as_root()) {
+      error_ = "mounting a small tmpfs needs root";
+      return;
+    }
+    std::filesystem::create_directory(folder);
+    const std::string options = std::string("size=") + size;
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+      error_ =
+          std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
+    }
+  }
+  ~SmallTmpfs() {
+    if (error_.empty()) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  SmallTmpfs(const SmallTmpfs&) = delete;
+  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string folder_;
+  std::string error_;
+};
+
+// "Sentence 1\n" to "Sentence lines\n" as the program's standard output
+// holds them.
+inline std::string progress_lines(std::size_t lines) {
+  std::string s;
+  for (std::size_t i = 1; i <= lines; ++i) {
+    s += "Sentence " + std::to_string(i) + "\n";
+  }
+  return text_bytes(s);
+}
+
+// The lines printed before an error: "Sentence 1\n" up to some number, as
+// far as the run got, then the error line.
+inline ::testing::AssertionResult progress_then(const std::string& out,
+                                                const std::string& error_text) {
+  const std::string error_line = text_bytes(error_text);
+  if (out.size() < error_line.size() ||
+      out.compare(out.size() - error_line.size(), error_line.size(),
+                  error_line) != 0) {
+    return ::testing::AssertionFailure()
+           << "does not end with the error: " << out.substr(0, 200);
+  }
+  const std::string progress = out.substr(0, out.size() - error_line.size());
+  const auto lines = static_cast<std::size_t>(
+      std::count(progress.begin(), progress.end(), '\n'));
+  if (progress != progress_lines(lines)) {
+    return ::testing::AssertionFailure() << "progress lines are not 1..n";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace test_support
