@@ -45,7 +45,8 @@ make_input() {
   log "making $name"
   case "$name" in
     zeros-1G) truncate -s 1G "$file.tmp" ;;
-    colons-300M) yes '1:' | tr -d '\n' | head -c 300M >"$file.tmp" ;;
+    # yes ends by SIGPIPE, which pipefail would take for a failure.
+    colons-300M) (set +o pipefail; yes '1:' | tr -d '\n' | head -c 300M >"$file.tmp") ;;
     words-64x8M)
       for _ in $(seq 64); do bytes_of 8M 'a'; printf ' '; done >"$file.tmp" ;;
     word-300M) bytes_of 300M 'p' >"$file.tmp" ;;
