@@ -122,6 +122,9 @@ TEST(Output, AFifoAtTheOutputPathIsReplacedWithoutWaiting) {
 }
 
 TEST(Output, AFullDeviceLinkedAtTheOutputPathIsReplaced) {
+  SKIP_ON_WINDOWS(
+      "Windows has no devices in folders; Wine shows one as no file at all "
+      "and its MoveFileEx will not replace it, so it is refused before work");
   // /dev/full fails every write: written through, the run would fail.
   TempDir dir;
   const std::string in = dir.file("a.txt");
@@ -130,7 +133,7 @@ TEST(Output, AFullDeviceLinkedAtTheOutputPathIsReplaced) {
   fs::create_symlink("/dev/full", in + ".uniform");
   const auto r = run_uniform({in});
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(r.out, progress_lines(text.lines));
+  EXPECT_TRUE(r.out == progress_lines(text.lines)) << r.out.substr(0, 200);
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(in + ".uniform")));
   EXPECT_TRUE(read_file(in + ".uniform") == text.output);
   EXPECT_TRUE(fs::is_character_file("/dev/full"));

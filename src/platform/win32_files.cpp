@@ -327,9 +327,11 @@ Created create_output(const char* path, const InputFile& input) {
   if (out.size() >= MAX_PATH) return {};
   const DWORD attributes = ::GetFileAttributesA(path);
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  // Anything but no file is refused before any work: among them a FIFO or
+  // a device that Wine shows (ERROR_INVALID_PARAMETER) and will not let a
+  // move replace.
   if (!exists && ::GetLastError() != ERROR_FILE_NOT_FOUND) return {};
-  // MoveFileEx replaces neither a directory nor a read-only file: refused
-  // before any work.
+  // MoveFileEx replaces neither a directory nor a read-only file.
   if (exists &&
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
     return {};
