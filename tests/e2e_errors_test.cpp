@@ -231,10 +231,10 @@ TEST(Errors, OutputThatCannotTakeItsPlace) {
   TempDir dir;
   const std::string in = dir.file("a.txt");
   ASSERT_EQ(::mkfifo(in.c_str(), 0600), 0);
+  test_support::FifoWriter writer(in);
   auto child = start_uniform({in});
-  test_support::FifoWriter writer(in, child);
   ASSERT_TRUE(writer.opened());
-  ASSERT_TRUE(writer.write("ano 2024\n"));
+  ASSERT_TRUE(writer.write("ano 2024\n", child));
   ASSERT_TRUE(test_support::wait_until(
       [&] { return !temp_file_of(in + ".uniform").empty(); }));
   fs::create_directory(in + ".uniform");

@@ -260,10 +260,10 @@ TEST(Output, ASignalRemovesTheTemporaryFileAndEndsTheRun) {
       const std::string in = dir.file("a.txt");
       ASSERT_EQ(::mkfifo(in.c_str(), 0600), 0);
       if (earlier) write_file(in + ".uniform", earlier_output);
+      FifoWriter writer(in);
       Child child = start_uniform({in});
-      FifoWriter writer(in, child);
       ASSERT_TRUE(writer.opened()) << what;
-      ASSERT_TRUE(writer.write(text.input)) << what;
+      ASSERT_TRUE(writer.write(text.input, child)) << what;
       ASSERT_TRUE(wait_until([&] {
         const std::string temp = temp_file_of(in + ".uniform");
         std::error_code missing;
@@ -286,6 +286,40 @@ TEST(Output, ASignalRemovesTheTemporaryFileAndEndsTheRun) {
   }
 }
 
+TEST(Output, ControlCRemovesTheTemporaryFileAndEndsTheRun) {
+  SKIP_UNLESS_WINDOWS("the POSIX signals are tested on their own");
+  // Wine passes SIGINT to the program as CTRL_C_EVENT. The program ends
+  // with STATUS_CONTROL_C_EXIT (0xC000013A), as Windows' own handler does;
+  // a POSIX parent sees its low byte. The input is a FIFO, which the
+  // Windows build reads as a pipe under Wine.
+  const Text text = numbered_lines(1u << 20);
+  for (bool earlier : {false, true}) {
+    TempDir dir;
+    const std::string in = dir.file("a.txt");
+    ASSERT_EQ(::mkfifo(in.c_str(), 0600), 0);
+    if (earlier) write_file(in + ".uniform", earlier_output);
+    FifoWriter writer(in);
+    Child child = start_uniform({in});
+    ASSERT_TRUE(writer.opened());
+    ASSERT_TRUE(writer.write(text.input, child));
+    ASSERT_TRUE(wait_until([&] {
+      const std::string temp = temp_file_of(in + ".uniform");
+      std::error_code missing;
+      return !temp.empty() && fs::file_size(temp, missing) > 0 && !missing;
+    })) << "no output was written";
+    child.send_signal(SIGINT);
+    const auto r = child.wait(hang_guard);
+    writer.close();
+    EXPECT_EQ(r.exit_status, 0xC000013A & 0xFF);
+    if (earlier) {
+      EXPECT_EQ(read_file(in + ".uniform"), earlier_output);
+      EXPECT_EQ(names_in(dir.path()), (Names{"a.txt", "a.txt.uniform"}));
+    } else {
+      EXPECT_EQ(names_in(dir.path()), (Names{"a.txt"}));
+    }
+  }
+}
+
 TEST(Output, AnIgnoredHangUpStaysIgnored) {
   SKIP_ON_WINDOWS("POSIX signals");
   // As under nohup: the run goes on to a whole output.
@@ -295,14 +329,14 @@ TEST(Output, AnIgnoredHangUpStaysIgnored) {
   const Text text = numbered_lines(1u << 20);
   RunOptions options;
   options.ignored_signals = {SIGHUP};
+  FifoWriter writer(in);
   Child child = start_uniform({in}, options);
-  FifoWriter writer(in, child);
   ASSERT_TRUE(writer.opened());
-  ASSERT_TRUE(writer.write(text.input.substr(0, 1000)));
+  ASSERT_TRUE(writer.write(text.input.substr(0, 1000), child));
   ASSERT_TRUE(
       wait_until([&] { return !temp_file_of(in + ".uniform").empty(); }));
   child.send_signal(SIGHUP);
-  ASSERT_TRUE(writer.write(text.input.substr(1000)));
+  ASSERT_TRUE(writer.write(text.input.substr(1000), child));
   writer.close();
   const auto r = child.wait(hang_guard);
   EXPECT_EQ(r.exit_status, 0);
@@ -311,9 +345,9 @@ TEST(Output, AnIgnoredHangUpStaysIgnored) {
 }
 
 TEST(Output, AWriteFailureEndsTheRunWhileTheInputStaysSilent) {
-  SKIP_ON_WINDOWS("no FIFOs");
   // The writer of the FIFO keeps it open and writes nothing more: the
-  // run that cannot write must not wait for more input to say so.
+  // run that cannot write must not wait for more input to say so. Under
+  // Wine the FIFO is a pipe to the Windows build, whose read is cancelled.
   TempDir dir;
   const std::string mnt = dir.file("small");
   SmallTmpfs small(mnt, "256k");
@@ -321,11 +355,11 @@ TEST(Output, AWriteFailureEndsTheRunWhileTheInputStaysSilent) {
   const std::string in = mnt + "/a.txt";
   ASSERT_EQ(::mkfifo(in.c_str(), 0600), 0);
   const Text text = numbered_lines(1u << 20);
+  FifoWriter writer(in);
   Child child = start_uniform({in});
-  FifoWriter writer(in, child);
   ASSERT_TRUE(writer.opened());
   // Fails once the program has read what fills the file system and gone.
-  writer.write(text.input);
+  writer.write(text.input, child);
   const auto r = child.wait(hang_guard);
   ASSERT_FALSE(r.hung) << "the run waited for its silent input";
   writer.close();

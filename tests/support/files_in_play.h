@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -47,31 +48,38 @@ inline std::string temp_file_of(const std::string& output) {
   return "";
 }
 
-// The writing end of a FIFO that a child reads as its input; closed when
-// it goes. Opened only once the child has opened its end, so that a child
-// that never does cannot hang the test.
+// The writing end of a FIFO that a child reads as its input, opened
+// before the child starts and closed when it goes. It holds a reading end
+// too, so that the child never meets a FIFO without a writer, which reads
+// as its end (Wine opens it without waiting for one); writes stop when the
+// child has ended instead of when the reader goes.
 class FifoWriter {
  public:
-  FifoWriter(const std::string& path, const Child& child) {
-    ::signal(SIGPIPE, SIG_IGN);  // a child that has gone fails the write
-    wait_until([&] {
-      fd_ = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      return fd_ >= 0 || ::kill(child.pid(), 0) != 0;
-    });
-    if (fd_ >= 0) ::fcntl(fd_, F_SETFL, 0);
-  }
+  explicit FifoWriter(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)) {}
   ~FifoWriter() { close(); }
   FifoWriter(const FifoWriter&) = delete;
   FifoWriter& operator=(const FifoWriter&) = delete;
 
   bool opened() const { return fd_ >= 0; }
-  // False once the reader has gone.
-  bool write(std::string_view bytes) {
+  // False when the child ends before it has taken all of it, or takes
+  // nothing for a minute (a guard against a hang).
+  bool write(std::string_view bytes, const Child& child) {
+    auto last_taken = std::chrono::steady_clock::now();
     while (!bytes.empty()) {
       const ssize_t done = ::write(fd_, bytes.data(), bytes.size());
-      if (done < 0 && errno == EINTR) continue;
-      if (done <= 0) return false;
-      bytes.remove_prefix(static_cast<std::size_t>(done));
+      if (done > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(done));
+        last_taken = std::chrono::steady_clock::now();
+      } else if (done < 0 && errno != EAGAIN && errno != EINTR) {
+        return false;
+      } else if (!child.running() || std::chrono::steady_clock::now() >
+                                         last_taken + std::chrono::minutes(1)) {
+        return false;
+      } else {
+        pollfd room{fd_, POLLOUT, 0};
+        ::poll(&room, 1, 10);
+      }
     }
     return true;
   }
@@ -81,7 +89,7 @@ class FifoWriter {
   }
 
  private:
-  int fd_ = -1;
+  int fd_;
 };
 
 // A tmpfs of the given size on a fresh folder, unmounted when it goes.

@@ -127,6 +127,14 @@ void Child::send_signal(int sig) const {
   if (pid_ > 0) ::kill(pid_, sig);
 }
 
+bool Child::running() const {
+  if (pid_ <= 0) return false;
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid_), &info,
+                  WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
 std::string Child::out() const {
   return capture_.empty() ? std::string() : read_file(capture_);
 }

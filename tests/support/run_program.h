@@ -54,6 +54,8 @@ class Child {
 
   pid_t pid() const { return pid_; }
   void send_signal(int sig) const;
+  // Whether it has not ended yet (it is not reaped by asking).
+  bool running() const;
   // Standard output so far, when captured.
   std::string out() const;
   // Waits for the end; a child still running after `guard` is killed and
@@ -90,6 +92,5 @@ bool wait_until(Done done,
   }
   return true;
 }
-
 
 }  // namespace test_support
