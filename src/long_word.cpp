@@ -1,5 +1,7 @@
 #include "long_word.h"
 
+#include <algorithm>
+
 #include "byte_classes.h"
 #include "classify_word.h"
 
@@ -12,47 +14,70 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 WordRun run_of_word(const char* p, std::size_t n, char before, bool at_end) {
-  for (std::size_t i = 0; i < n; ++i) {
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  for (std::size_t i = 0;; ++i) {
+    // Nearly every byte of a word joins it whatever its neighbours.
+    while (i < n && joins_table[u[i]] == Joins::always) ++i;
+    if (i == n) return {n, false};
     const char c = p[i];
-    switch (joins_table[static_cast<unsigned char>(c)]) {
-      case Joins::always:
-        continue;
-      case Joins::depends: {
-        bool joins;
-        if (c == ':') {
-          joins = !is_digit(i == 0 ? before : p[i - 1]);
-        } else {
-          if (i + 1 == n && !at_end) return {i, false};
-          const char next = i + 1 == n ? '\n' : p[i + 1];
-          joins = c == ',' ? next != ' ' : next != '\n';
-        }
-        if (joins) continue;
-        return {i, true};
-      }
-      default:
-        // The reader drops zero bytes, so this is a separator.
-        return {i, true};
+    // The reader drops zero bytes, so anything else is a separator.
+    if (joins_table[u[i]] != Joins::depends) return {i, true};
+    if (c == ':') {
+      if (is_digit(i == 0 ? before : p[i - 1])) return {i, true};
+      continue;
     }
+    if (i + 1 == n && !at_end) return {i, false};
+    const char next = i + 1 == n ? '\n' : p[i + 1];
+    if (c == ',' ? next == ' ' : next == '\n') return {i, true};
   }
-  return {n, false};
 }
 
 LongWord::LongWord(ByteSink& out) : out_(out), start_(out.size()) {}
 
+namespace {
+
+// Whether the last four bytes, newest lowest, end with a site trigger.
+bool ends_with_site(std::uint32_t last) {
+  return (last & 0xFFFFFF) == 0x777777 ||  // www
+         (last & 0xFFFFFF) == 0x667470 ||  // ftp
+         last == 0x68747470;               // http
+}
+
+bool contains(std::string_view bytes, std::string_view what) {
+  return bytes.find(what) != std::string_view::npos;
+}
+
+}  // namespace
+
+// A long word is looked at whole, with the library's searches, which run
+// many times faster than a look at each byte; only a site that starts in
+// an earlier add is looked for byte by byte.
 void LongWord::look_for_triggers(std::string_view bytes) {
-  // The last four bytes, newest lowest, so that "www", "ftp" and "http"
-  // are found however the word was cut.
+  const std::size_t n = bytes.size();
+  const std::size_t head = std::min<std::size_t>(n, 3);
   std::uint32_t last = last_bytes_;
-  for (const char c : bytes) {
-    last = last << 8 | static_cast<unsigned char>(c);
-    digit_ |= is_digit(c);
-    at_ |= c == '@';
-    site_ |= (last & 0xFFFFFF) == 0x777777 ||  // www
-             (last & 0xFFFFFF) == 0x667470 ||  // ftp
-             last == 0x68747470;               // http
-    if (site_) break;  // nothing can change the label now
+  for (std::size_t i = 0; i < head; ++i) {
+    last = last << 8 | static_cast<unsigned char>(bytes[i]);
+    site_ |= ends_with_site(last);
+  }
+  // The last four bytes, for a site that the next add ends.
+  for (std::size_t i = std::max(head, n >= 4 ? n - 4 : 0); i < n; ++i) {
+    last = last << 8 | static_cast<unsigned char>(bytes[i]);
   }
   last_bytes_ = last;
+  if (!site_) {
+    site_ = contains(bytes, "www") || contains(bytes, "ftp") ||
+            contains(bytes, "http");
+  }
+  if (site_) return;  // nothing can change the label now
+  at_ = at_ || contains(bytes, "@");
+  if (!digit_) {
+    bool digit = false;
+    for (const char c : bytes) {
+      digit |= static_cast<unsigned char>(c - '0') < 10;
+    }
+    digit_ = digit;
+  }
 }
 
 bool LongWord::add(std::string_view bytes) {
