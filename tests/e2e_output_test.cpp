@@ -152,6 +152,27 @@ TEST(Output, ExistingOutputIsReplacedWhole) {
   EXPECT_EQ(names_in(dir.path()), (Names{"a.txt", "a.txt.uniform"}));
 }
 
+TEST(Output, AReadOnlyOutputIsRefusedBeforeWork) {
+  SKIP_UNLESS_WINDOWS(
+      "elsewhere a read-only output is replaced like any file in a folder "
+      "that may be written");
+  // MoveFileEx cannot replace a read-only file: nothing is done at all.
+  // Wine shows a file without write permission as FILE_ATTRIBUTE_READONLY.
+  TempDir dir;
+  const std::string in = dir.file("a.txt");
+  write_file(in, "ano 2024\n");
+  write_file(in + ".uniform", earlier_output);
+  fs::permissions(
+      in + ".uniform",
+      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+      fs::perm_options::replace);
+  const auto r = run_uniform({in});
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.out, "\tERROR: can not create file " + in + ".uniform\r\n");
+  EXPECT_EQ(read_file(in + ".uniform"), earlier_output);
+  EXPECT_EQ(names_in(dir.path()), (Names{"a.txt", "a.txt.uniform"}));
+}
+
 TEST(Output, PermissionBitsFollowTheInput) {
   SKIP_ON_WINDOWS("Windows files have no permission bits");
   struct Case {
@@ -270,6 +291,8 @@ TEST(Output, ASignalRemovesTheTemporaryFileAndEndsTheRun) {
         return !temp.empty() && fs::file_size(temp, missing) > 0 && !missing;
       })) << what
           << ": no output was written";
+      // Meanwhile a reader of the output sees the earlier one, whole.
+      if (earlier) EXPECT_EQ(read_file(in + ".uniform"), earlier_output);
       child.send_signal(sig);
       const auto r = child.wait(hang_guard);
       writer.close();
@@ -412,7 +435,9 @@ TEST(Output, AReadOnlyFolderTakesTheOutputInPlaceOnlyAsAPlainFile) {
     const std::string in = folder + "/a.txt";
     const std::string out = in + ".uniform";
     const std::string other = dir.file("other");
-    write_file(in, "ano 2024\n");
+    // A word longer than the program holds in memory, written out as read
+    // and cut back for its label: cutting back works in place too.
+    write_file(in, "ano 2024 " + std::string(600000, 'x') + "7 fim\n");
     write_file(other, "outro 1\n");
     fs::permissions(other, fs::perms::all, fs::perm_options::replace);
     c.make(out, other);
@@ -435,7 +460,7 @@ TEST(Output, AReadOnlyFolderTakesTheOutputInPlaceOnlyAsAPlainFile) {
     EXPECT_EQ(names_in(folder), names_before) << c.name;
     if (c.written) {
       EXPECT_EQ(r.exit_status, 0) << c.name;
-      EXPECT_EQ(read_file(out), "ano " N "\n") << c.name;
+      EXPECT_EQ(read_file(out), "ano " N " " N " fim\n") << c.name;
       struct stat after {};
       ::lstat(out.c_str(), &after);
       EXPECT_EQ(after.st_ino, before.st_ino) << c.name << ": not in place";
