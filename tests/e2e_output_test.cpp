@@ -292,7 +292,9 @@ TEST(Output, ASignalRemovesTheTemporaryFileAndEndsTheRun) {
       })) << what
           << ": no output was written";
       // Meanwhile a reader of the output sees the earlier one, whole.
-      if (earlier) EXPECT_EQ(read_file(in + ".uniform"), earlier_output);
+      if (earlier) {
+        EXPECT_EQ(read_file(in + ".uniform"), earlier_output) << what;
+      }
       child.send_signal(sig);
       const auto r = child.wait(hang_guard);
       writer.close();
