@@ -3,6 +3,7 @@
 // make memory grow. Each run under a limit either completes with exactly
 // the right output or fails with the one line for it; it never aborts.
 #include <fcntl.h>
+#include <stdlib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -168,7 +169,11 @@ TEST(Limits, NoThreadsToBeHadMeansOneThread) {
   RunOptions options;
   options.user_id = 65534;
   options.process_limit = 1;  // this process: no thread can be started
+  // LeakSanitizer checks for leaks at exit from a thread of its own, which
+  // the limit refuses too.
+  if (UNIFORM_SANITISED) ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
   const auto r = run_uniform({in}, options);
+  if (UNIFORM_SANITISED) ::unsetenv("ASAN_OPTIONS");
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_TRUE(r.out == want_out);
   EXPECT_TRUE(read_file(in + ".uniform") == want);
