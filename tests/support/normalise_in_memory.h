@@ -44,9 +44,9 @@ inline Normalised pipeline(std::string_view input,
   uniform::StringSource in(input);
   uniform::StringSink out;
   AppendOnlySink append_only;
-  uniform::ByteSink& output =
-      sink == Sink::cuts_back ? static_cast<uniform::ByteSink&>(out)
-                              : append_only;
+  uniform::ByteSink& output = sink == Sink::cuts_back
+                                  ? static_cast<uniform::ByteSink&>(out)
+                                  : append_only;
   uniform::StringSink console;
   uniform::ByteWriter console_writer(console);
   uniform::normalise_stream(in, output, &console_writer, options);
