@@ -23,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::exists;
+using test_support::left_as_before;
 using test_support::names_in;
 using test_support::progress_then;
 using test_support::read_file;
@@ -193,12 +194,7 @@ TEST(Errors, FileSizeLimit) {
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_TRUE(progress_then(
         r.out, "\tERROR: can not write file " + in + ".uniform\n"));
-    if (earlier) {
-      EXPECT_EQ(read_file(in + ".uniform"), earlier_output);
-      EXPECT_EQ(names_in(dir.path()), (Names{"a.txt", "a.txt.uniform"}));
-    } else {
-      EXPECT_EQ(names_in(dir.path()), (Names{"a.txt"}));
-    }
+    EXPECT_TRUE(left_as_before(in, earlier, earlier_output));
   }
 }
 
@@ -215,12 +211,7 @@ TEST(Errors, FullFileSystem) {
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_TRUE(progress_then(
         r.out, "\tERROR: can not write file " + in + ".uniform\n"));
-    if (earlier) {
-      EXPECT_EQ(read_file(in + ".uniform"), earlier_output);
-      EXPECT_EQ(names_in(mnt), (Names{"a.txt", "a.txt.uniform"}));
-    } else {
-      EXPECT_EQ(names_in(mnt), (Names{"a.txt"}));
-    }
+    EXPECT_TRUE(left_as_before(in, earlier, earlier_output));
   }
 }
 

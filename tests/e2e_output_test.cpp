@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 using test_support::Child;
 using test_support::exists;
 using test_support::FifoWriter;
+using test_support::left_as_before;
 using test_support::names_in;
 using test_support::progress_lines;
 using test_support::progress_then;
@@ -300,13 +301,7 @@ TEST(Output, ASignalRemovesTheTemporaryFileAndEndsTheRun) {
       writer.close();
       EXPECT_EQ(r.signal, sig) << what;
       EXPECT_EQ(r.exit_status, -1) << what;
-      if (earlier) {
-        EXPECT_EQ(read_file(in + ".uniform"), earlier_output) << what;
-        EXPECT_EQ(names_in(dir.path()), (Names{"a.txt", "a.txt.uniform"}))
-            << what;
-      } else {
-        EXPECT_EQ(names_in(dir.path()), (Names{"a.txt"})) << what;
-      }
+      EXPECT_TRUE(left_as_before(in, earlier, earlier_output)) << what;
     }
   }
 }
@@ -336,12 +331,7 @@ TEST(Output, ControlCRemovesTheTemporaryFileAndEndsTheRun) {
     const auto r = child.wait(hang_guard);
     writer.close();
     EXPECT_EQ(r.exit_status, 0xC000013A & 0xFF);
-    if (earlier) {
-      EXPECT_EQ(read_file(in + ".uniform"), earlier_output);
-      EXPECT_EQ(names_in(dir.path()), (Names{"a.txt", "a.txt.uniform"}));
-    } else {
-      EXPECT_EQ(names_in(dir.path()), (Names{"a.txt"}));
-    }
+    EXPECT_TRUE(left_as_before(in, earlier, earlier_output));
   }
 }
 

@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,32 @@ inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// After a run that failed or was ended: beside the input, the earlier
+// output exactly as it was if there was one, else no output, and never a
+// temporary file.
+inline ::testing::AssertionResult left_as_before(
+    const std::string& input, bool earlier, const std::string& earlier_bytes) {
+  const std::filesystem::path in(input);
+  const std::string name = in.filename().string();
+  std::vector<std::string> want{name};
+  if (earlier) want.push_back(name + ".uniform");
+  const std::vector<std::string> names = names_in(in.parent_path());
+  if (names != want) {
+    std::string list;
+    for (const std::string& n : names) list += " " + n;
+    return ::testing::AssertionFailure() << "the folder holds" << list;
+  }
+  if (earlier) {
+    std::ifstream f(input + ".uniform", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(f),
+                            std::istreambuf_iterator<char>()};
+    if (bytes != earlier_bytes) {
+      return ::testing::AssertionFailure() << "the earlier output changed";
+    }
+  }
+  return ::testing::AssertionSuccess();
 }
 
 // The temporary output of a run on `output` (its hidden name beside it),
