@@ -167,7 +167,9 @@ TEST(Limits, NoThreadsToBeHadMeansOneThread) {
   const auto want_out = run_uniform({in}).out;
   fs::remove(in + ".uniform");
   RunOptions options;
-  options.user_id = 65534;
+  // A user of its own: the limit counts every process of the user, and
+  // other tests run as nobody at the same time.
+  options.user_id = 64999;
   options.process_limit = 1;  // this process: no thread can be started
   // LeakSanitizer checks for leaks at exit from a thread of its own, which
   // the limit refuses too.
