@@ -130,8 +130,10 @@ outputs=("$file.uniform")
 
 log "warm-up: one run of each"
 cat "$file" >/dev/null
-warm=(run_cat_one run_dd_one run_one run_cat run_null run_file)
+# The sizes below are read from what the last two runs leave.
+warm=()
 [ -z "$baseline" ] || warm+=(run_base run_base_one)
+warm+=(run_cat_one run_dd_one run_one run_cat run_null run_file)
 for f in "${warm[@]}"; do time_us "$f" >/dev/null; done
 out_bytes=$(stat -c %s "$file.uniform")
 stdout_bytes=$(stat -c %s "$stdout_file")
