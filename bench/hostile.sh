@@ -64,7 +64,7 @@ peak() {
   local report=$dir/time.txt status=0
   rm -f "$1.uniform"
   if [[ $1 == */dev-zero ]]; then
-    /usr/bin/time -f '%M %x %e' -o "$report" "${@:2}" timeout -s INT "$zero_seconds" "$uniform" "$1" >/dev/null || status=$?
+    /usr/bin/time -f '%M %x %e' -o "$report" "${@:2}" timeout --preserve-status -s INT "$zero_seconds" "$uniform" "$1" >/dev/null || status=$?
   else
     /usr/bin/time -f '%M %x %e' -o "$report" "${@:2}" "$uniform" "$1" >/dev/null || status=$?
   fi
