@@ -24,31 +24,12 @@ std::size_t find_cut(const char* data, std::size_t n, bool continues_line) {
   return 0;
 }
 
-ByteCounts count_bytes(const char* data, std::size_t n) {
-  // Into byte-wide sums over stretches short enough that they cannot
+std::size_t count_newlines(const char* data, std::size_t n) {
+  // Into a byte-wide sum over stretches short enough that it cannot
   // overflow: compilers turn that into one vector add per register of
   // bytes, where a wider sum (or std::count) widens every byte first and
-  // runs at a third of the speed. The zero bytes come in the same pass.
+  // runs at a third of the speed.
   constexpr std::size_t stretch = 240;  // under 256, and whole registers
-  ByteCounts total;
-  std::uint8_t zeros = 0;
-  while (n != 0) {
-    const std::size_t m = n < stretch ? n : stretch;
-    std::uint8_t sum = 0;
-    for (std::size_t i = 0; i < m; ++i) {
-      sum += data[i] == '\n';
-      zeros |= data[i] == 0;
-    }
-    total.newlines += sum;
-    data += m;
-    n -= m;
-  }
-  total.zero_bytes = zeros != 0;
-  return total;
-}
-
-std::size_t count_newlines(const char* data, std::size_t n) {
-  constexpr std::size_t stretch = 240;
   std::size_t total = 0;
   while (n != 0) {
     const std::size_t m = n < stretch ? n : stretch;
@@ -118,10 +99,7 @@ bool PieceReader::fill(PieceBuffer& piece, std::size_t target) {
     // Whether the last line is open goes by the last byte read, dropped or
     // not: a line of zero bytes alone is still a line.
     line_open_ = fresh[n - 1] != '\n';
-    const ByteCounts counts = count_bytes(fresh, n);
-    newlines_ += counts.newlines;
-    piece.resize(piece.size() +
-                 (counts.zero_bytes ? drop_zero_bytes(fresh, n) : n));
+    piece.resize(piece.size() + drop_zero_bytes(fresh, n));
   }
   return true;
 }
@@ -130,10 +108,7 @@ bool PieceReader::fill(PieceBuffer& piece, std::size_t target) {
 bool PieceReader::finish(PieceBuffer& piece) {
   at_end_ = true;
   if (failed_) return false;
-  if (line_open_) {
-    piece.push_back('\n');
-    ++newlines_;
-  }
+  if (line_open_) piece.push_back('\n');
   line_open_ = false;
   return piece.size() != 0;
 }
@@ -150,7 +125,6 @@ PieceReader::Next PieceReader::next(PieceBuffer& piece, bool& continues_line,
   piece.clear();
   piece.append(carry_.data(), carry_.size());
   carry_.clear();
-  newlines_ = carry_newlines_;
   continues_line = continues_line_;
   std::size_t target = target_;
   for (;;) {
@@ -160,10 +134,7 @@ PieceReader::Next PieceReader::next(PieceBuffer& piece, bool& continues_line,
                           ? find_cut(piece.data(), piece.size(), continues_line)
                           : piece.size();
     if (cut != 0) {
-      // The bytes after the cut are few: counting them is cheaper than
-      // counting the piece again.
-      lines =
-          newlines_ - count_newlines(piece.data() + cut, piece.size() - cut);
+      lines = count_newlines(piece.data(), cut);
       // Short lines: the piece ends at its last allowed line, and the next
       // read is about as large, so that little is carried over each time.
       target_ = piece_size_;
@@ -172,7 +143,6 @@ PieceReader::Next PieceReader::next(PieceBuffer& piece, bool& continues_line,
         lines = max_lines_;
         target_ = cut;
       }
-      carry_newlines_ = newlines_ - lines;
       cut_at(piece, cut);
       if (!more && carry_.size() != 0) at_end_ = false;  // lines left over
       return Next::piece;
@@ -212,7 +182,6 @@ StreamEnd PieceReader::stream_word(PieceBuffer& piece, ByteSink& out) {
   }
   carry_.clear();
   carry_.append(piece.data() + rest, piece.size() - rest);
-  carry_newlines_ = count_newlines(carry_.data(), carry_.size());
   continues_line_ = true;
   target_ = piece_size_;
   return StreamEnd::complete;

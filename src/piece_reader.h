@@ -20,13 +20,6 @@ std::size_t find_cut(const char* data, std::size_t n, bool continues_line);
 // The newline bytes in data[0, n).
 std::size_t count_newlines(const char* data, std::size_t n);
 
-// The same, and whether data[0, n) holds a zero byte, in one pass.
-struct ByteCounts {
-  std::size_t newlines = 0;
-  bool zero_bytes = false;
-};
-ByteCounts count_bytes(const char* data, std::size_t n);
-
 // Removes the zero bytes of data[0, n), keeping the order of the others;
 // returns how many are left. The rules read across zero bytes as if they
 // were not there, so they are dropped as they are read.
@@ -76,8 +69,6 @@ class PieceReader {
   std::size_t max_lines_;
   std::size_t target_;  // bytes to read a piece up to
   PieceBuffer carry_;   // bytes after the last cut, for the next piece
-  std::size_t carry_newlines_ = 0;
-  std::size_t newlines_ = 0;  // in the piece being read
   bool continues_line_ = false;
   bool at_end_ = false;       // no piece is left
   bool source_done_ = false;  // the source has ended, or failed

@@ -88,7 +88,8 @@ void expect_all_match(const std::string& input, const std::string& what) {
   for (std::size_t piece_size : {1, 5, 64}) {
     const uniform::PipelineOptions options{2, piece_size, nullptr};
     ASSERT_TRUE(test_support::pipeline(input, options,
-                                       test_support::Sink::append_only) == want)
+                                       test_support::Sink::append_only) ==
+                want)
         << what << ": an append-only output, piece size " << piece_size;
   }
 }
@@ -308,23 +309,6 @@ TEST(PieceReader, CountsNewlines) {
   for (const Case& c : cases) {
     EXPECT_EQ(uniform::count_newlines(c.data.data(), c.data.size()), c.newlines)
         << c.data.size() << " bytes";
-    const auto counts = uniform::count_bytes(c.data.data(), c.data.size());
-    EXPECT_EQ(counts.newlines, c.newlines) << c.data.size() << " bytes";
-    EXPECT_FALSE(counts.zero_bytes) << c.data.size() << " bytes";
-  }
-}
-
-TEST(PieceReader, FindsZeroBytesWhereverTheyAre) {
-  // In the first and the last stretch of a sum, and on either side of an
-  // edge between two.
-  for (const std::size_t size : {1u, 239u, 240u, 241u, 1000u}) {
-    for (const std::size_t at : {std::size_t{0}, size / 2, size - 1}) {
-      std::string data(size, '\n');
-      data[at] = '\0';
-      const auto counts = uniform::count_bytes(data.data(), data.size());
-      EXPECT_TRUE(counts.zero_bytes) << size << " bytes, zero at " << at;
-      EXPECT_EQ(counts.newlines, size - 1) << size << " bytes, zero at " << at;
-    }
   }
 }
 
