@@ -83,7 +83,8 @@ PieceReader::PieceReader(ByteSource& source, std::size_t piece_size,
       max_lines_(max_lines == 0 ? 1 : max_lines),
       target_(piece_size_) {}
 
-bool PieceReader::fill(PieceBuffer& piece, std::size_t target) {
+bool PieceReader::fill(PieceBuffer& piece, std::size_t target,
+                       bool drop_zeros) {
   if (source_done_) return false;
   piece.reserve(target);
   while (piece.size() < target) {
@@ -99,7 +100,7 @@ bool PieceReader::fill(PieceBuffer& piece, std::size_t target) {
     // Whether the last line is open goes by the last byte read, dropped or
     // not: a line of zero bytes alone is still a line.
     line_open_ = fresh[n - 1] != '\n';
-    piece.resize(piece.size() + drop_zero_bytes(fresh, n));
+    piece.resize(piece.size() + (drop_zeros ? drop_zero_bytes(fresh, n) : n));
   }
   return true;
 }
@@ -128,11 +129,18 @@ PieceReader::Next PieceReader::next(PieceBuffer& piece, bool& continues_line,
   continues_line = continues_line_;
   std::size_t target = target_;
   for (;;) {
-    const bool more = fill(piece, target);
+    const bool more = fill(piece, target, false);
     if (!more && !finish(piece)) return Next::end;
     std::size_t cut = more
                           ? find_cut(piece.data(), piece.size(), continues_line)
                           : piece.size();
+    if (cut == 0) {
+      // Zero bytes are left to the kernels, which hand a piece that holds
+      // one to the plain scanner; but a run of them with no cut in it, or
+      // inside a long word, must not grow the piece.
+      piece.resize(drop_zero_bytes(piece.data(), piece.size()));
+      cut = find_cut(piece.data(), piece.size(), continues_line);
+    }
     if (cut != 0) {
       lines = count_newlines(piece.data(), cut);
       // Short lines: the piece ends at its last allowed line, and the next
@@ -167,7 +175,7 @@ StreamEnd PieceReader::stream_word(PieceBuffer& piece, ByteSink& out) {
     const std::size_t kept = piece.size() - run.joined;
     std::memmove(piece.data(), piece.data() + run.joined, kept);
     piece.resize(kept);
-    if (!fill(piece, kept + piece_size_)) {
+    if (!fill(piece, kept + piece_size_, true)) {
       if (failed_) return StreamEnd::read_failed;
       at_end = true;
     }

@@ -22,7 +22,7 @@ std::size_t count_newlines(const char* data, std::size_t n);
 
 // Removes the zero bytes of data[0, n), keeping the order of the others;
 // returns how many are left. The rules read across zero bytes as if they
-// were not there, so they are dropped as they are read.
+// were not there.
 std::size_t drop_zero_bytes(char* data, std::size_t n);
 
 class PieceReader {
@@ -57,8 +57,9 @@ class PieceReader {
   void interrupt() { source_.interrupt(); }
 
  private:
-  // Reads until piece holds target bytes or the input ends.
-  bool fill(PieceBuffer& piece, std::size_t target);
+  // Reads until piece holds target bytes or the input ends, dropping the
+  // zero bytes read if asked to.
+  bool fill(PieceBuffer& piece, std::size_t target, bool drop_zeros);
   bool finish(PieceBuffer& piece);
 
   // Moves what follows cut to the carry, for the next piece.
