@@ -122,14 +122,14 @@ class Pipeline {
 
   // False when not one worker could be started.
   bool start(std::vector<platform::Thread>& threads) {
-    started_ = 0;
+    unsigned started = 0;
     for (platform::Thread& t : threads) {
       if (!t.start([](void* p) { static_cast<Pipeline*>(p)->work(); }, this)) {
         break;
       }
-      ++started_;
+      ++started;
     }
-    return started_ != 0;
+    return started != 0;
   }
 
   StreamEnd run(std::vector<platform::Thread>& threads) {
@@ -253,7 +253,6 @@ class Pipeline {
   std::size_t piece_size_;
   std::vector<Slot> slots_;
   std::size_t slot_count_;
-  unsigned started_ = 0;
   // Progress lines are made only while standard output takes them.
   std::atomic<bool> progress_{console_ != nullptr && !console_->failed()};
   std::uint64_t lines_read_ = 0;              // by the reader
