@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "language_res.h"
@@ -28,7 +29,7 @@ constexpr Joins joins_class(unsigned char b) {
 
 inline constexpr std::array<Joins, 256> joins_table = [] {
   std::array<Joins, 256> t{};
-  for (int b = 0; b < 256; ++b)
+  for (std::size_t b = 0; b < t.size(); ++b)
     t[b] = joins_class(static_cast<unsigned char>(b));
   return t;
 }();

@@ -34,7 +34,9 @@ std::size_t count_newlines(const char* data, std::size_t n) {
   while (n != 0) {
     const std::size_t m = n < stretch ? n : stretch;
     std::uint8_t sum = 0;
-    for (std::size_t i = 0; i < m; ++i) sum += data[i] == '\n';
+    for (std::size_t i = 0; i < m; ++i) {
+      sum = static_cast<std::uint8_t>(sum + (data[i] == '\n'));
+    }
     total += sum;
     data += m;
     n -= m;

@@ -146,7 +146,9 @@ class Pipeline {
   }
 
  private:
-  Slot& slot(std::uint64_t k) { return slots_[k % slot_count_]; }
+  Slot& slot(std::uint64_t k) {
+    return slots_[static_cast<std::size_t>(k % slot_count_)];
+  }
 
   // Waits until piece k may be read into its slot, or, for a long word,
   // until every piece before it has been written. False once the run has

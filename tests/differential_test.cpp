@@ -85,11 +85,10 @@ void expect_all_match(const std::string& input, const std::string& what) {
   }
   // Words longer than a piece held, not cut back, for an output that
   // cannot take bytes back.
-  for (std::size_t piece_size : {1, 5, 64}) {
+  for (std::size_t piece_size : {1u, 5u, 64u}) {
     const uniform::PipelineOptions options{2, piece_size, nullptr};
     ASSERT_TRUE(test_support::pipeline(input, options,
-                                       test_support::Sink::append_only) ==
-                want)
+                                       test_support::Sink::append_only) == want)
         << what << ": an append-only output, piece size " << piece_size;
   }
 }
@@ -133,7 +132,7 @@ TEST(Differential, KernelsAgreeOnEveryWellFormedPiece) {
   // Pieces as the reader cuts them, including from inside a line.
   std::mt19937 rng(777);
   for (int round = 0; round < 3000; ++round) {
-    std::string piece = random_input(rng, round % 90);
+    std::string piece = random_input(rng, static_cast<std::size_t>(round % 90));
     piece += " \n"[round % 2];
     expect_kernels_agree(piece, round % 3 == 0, round);
     if (::testing::Test::HasFatalFailure()) return;
@@ -160,7 +159,9 @@ std::string block_text(std::mt19937& rng, std::size_t size) {
       // A word longer than a block, with or without a trigger inside.
       std::string word(std::uniform_int_distribution<std::size_t>(60, 300)(rng),
                        'l');
-      if (run(rng) < 8) word[run(rng) * word.size() / 16] = '7';
+      if (run(rng) < 8) {
+        word[static_cast<std::size_t>(run(rng)) * word.size() / 16] = '7';
+      }
       s += word;
     } else {
       s += pieces[pick(rng)];

@@ -3,8 +3,8 @@
 // make memory grow. Each run under a limit either completes with exactly
 // the right output or fails with the one line for it; it never aborts.
 #include <fcntl.h>
-#include <stdlib.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -126,7 +126,7 @@ TEST(Limits, MemoryThatCannotBeHadIsOneErrorLine) {
       "a sa\xED"
       "da de antes\n";
   bool ran_out = false;
-  for (unsigned long limit : {8, 12, 16, 24, 32, 48, 64, 96}) {
+  for (unsigned long limit : {8ul, 12ul, 16ul, 24ul, 32ul, 48ul, 64ul, 96ul}) {
     write_file(in + ".uniform", earlier);
     RunOptions options;
     options.address_space_limit = limit * mib;

@@ -117,8 +117,8 @@ TEST(TextModeSource, RawReadsSplitAtEveryPosition) {
 
 TEST(TextModeSource, SmallBuffersAndReads) {
   for (const ReadCase& c : read_cases) {
-    for (std::size_t capacity : {0, 1, 2, 3}) {
-      for (std::size_t chunk : {1, 2, 5}) {
+    for (std::size_t capacity : {0u, 1u, 2u, 3u}) {
+      for (std::size_t chunk : {1u, 2u, 5u}) {
         PieceSource raw({c.raw});
         TextModeSource text(raw, capacity);
         EXPECT_EQ(read_all(text, chunk), c.text)
@@ -202,7 +202,7 @@ std::string write_split(const std::string& text, std::size_t at,
 
 TEST(TextModeSink, EveryNewlineBecomesCrLf) {
   for (const WriteCase& c : write_cases) {
-    for (std::size_t capacity : {0, 1, 2, 3, 4096}) {
+    for (std::size_t capacity : {0u, 1u, 2u, 3u, 4096u}) {
       for (std::size_t at = 0; at <= c.text.size(); ++at) {
         EXPECT_EQ(write_split(c.text, at, capacity), c.raw)
             << c.name << ", capacity " << capacity << ", split at " << at;
@@ -231,7 +231,7 @@ class FailingSink final : public uniform::ByteSink {
 };
 
 TEST(TextModeSink, WriteFailuresComeThrough) {
-  for (std::size_t capacity : {2, 4096}) {
+  for (std::size_t capacity : {2u, 4096u}) {
     FailingSink raw;
     TextModeSink sink(raw, capacity);
     const std::string text = "a\nb\nc\n";

@@ -105,7 +105,9 @@ TEST(WordBits, LabelledWordsMatchTheWordRules) {
                      ' ');
     for (char& c : text) {
       const int k = pick(rng);
-      c = k < static_cast<int>(alphabet.size()) ? alphabet[k] : 'l';
+      c = k < static_cast<int>(alphabet.size())
+              ? alphabet[static_cast<std::size_t>(k)]
+              : 'l';
     }
     text += std::string(70, ' ');
     const bool continues_line = round % 2 == 0;

@@ -59,8 +59,10 @@ void label_lowest(const char* in, const word_bits::Words& w,
   const std::uint64_t before = w.starts & ((std::uint64_t{1} << e) - 1);
   const std::size_t last_start =
       pos + 63 - static_cast<unsigned>(__builtin_clzll(before | 1));
-  const std::size_t start =
-      pick(any, pick(before != 0, last_start, open_start), end);
+  // Positions in a piece fit a size_t: the casts only narrow the 64-bit
+  // mask arithmetic back on 32-bit builds.
+  const auto start = static_cast<std::size_t>(
+      pick(any, pick(before != 0, last_start, open_start), end));
   const auto label = reinterpret_cast<const char*>(pick(
       any, reinterpret_cast<std::uintptr_t>(trigger_scan::padded_labels[index]),
       reinterpret_cast<std::uintptr_t>(in + end)));

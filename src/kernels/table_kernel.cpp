@@ -15,9 +15,11 @@ enum : std::uint8_t { plain, candidate, newline };
 // The bytes that a trigger or a zero byte can start with.
 constexpr std::array<std::uint8_t, 256> kind_table = [] {
   std::array<std::uint8_t, 256> t{};
-  for (int b = '0'; b <= '9'; ++b) t[b] = candidate;
-  for (int b : {'@', 'w', 'f', 'h', '\0'}) t[b] = candidate;
-  t['\n'] = newline;
+  for (unsigned char b = '0'; b <= '9'; ++b) t[b] = candidate;
+  for (char b : {'@', 'w', 'f', 'h', '\0'}) {
+    t[static_cast<unsigned char>(b)] = candidate;
+  }
+  t[static_cast<unsigned char>('\n')] = newline;
   return t;
 }();
 
