@@ -52,7 +52,8 @@ std::vector<std::string> adversarial_inputs() {
   inputs.push_back(all_bytes);
   // One long line with a rule at every position modulo small piece sizes.
   std::string line;
-  for (int i = 0; i < 2000; ++i) line += "a 1:2 b, 3. x@y wwwz \0"[i % 21];
+  const std::string rules("a 1:2 b, 3. x@y wwwz \0", 22);
+  for (std::size_t i = 0; i < 2000; ++i) line += rules[i % rules.size()];
   inputs.push_back(line + ".");
   return inputs;
 }

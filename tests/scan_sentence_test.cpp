@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "language_res.h"
+
 namespace {
 
 #define N "N\xDAMERO"
@@ -97,14 +99,21 @@ TEST(ScanSentence, ByteExactCases) {
   }
 }
 
-TEST(ScanSentence, SeparatorBytesAreCopiedUnchanged) {
-  // Every byte that never joins a word, between two numbers.
+TEST(ScanSentence, EveryByteBetweenTwoDigits) {
+  // Between "1" and "2" a byte joins them into one number exactly when it
+  // is in the letter set, or is '/', '@', ',' (no space follows) or '.'
+  // (the line goes on); a colon after a digit, and every other byte, is a
+  // separator and is copied unchanged.
+  const std::string joining_signs = "/@,.";
   for (int b = 1; b < 256; ++b) {
     const char c = static_cast<char>(b);
-    std::string sent = std::string("1") + c + "2\n";
-    if (!uniform::joins_word(sent, 1, false)) {
-      EXPECT_EQ(scan(sent), std::string(N) + c + N + "\n") << b;
-    }
+    const bool joins =
+        uniform::letter(c) != 0 || joining_signs.find(c) != std::string::npos;
+    const std::string sent = std::string("1") + c + "2\n";
+    const std::string word = c == '@' ? "E-MAIL" : N;
+    const std::string want =
+        joins ? word + "\n" : std::string(N) + c + N + "\n";
+    EXPECT_EQ(scan(sent), want) << b;
   }
 }
 
