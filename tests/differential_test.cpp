@@ -213,6 +213,94 @@ TEST(Differential, BlockEdgeCases) {
   }
 }
 
+// A piece of 66 blocks in which block k + 1 holds bytes at offsets k,
+// k + 1, ... (running into the next block from offset 63 on), amid filler,
+// with a separator half a block away, so that each word there crosses a
+// block edge. A word's bounds show only when it gets a label: with
+// `trigger`, a digit stands two bytes before the bytes.
+std::string bytes_at_every_offset(std::string_view bytes, char filler,
+                                  char separator, bool trigger) {
+  constexpr std::size_t block = 64;
+  std::string piece(block * 67, filler);
+  for (std::size_t k = 0; k < block; ++k) {
+    const std::size_t at = (k + 1) * block + k;
+    piece[(k + 1) * block + (k + block / 2) % block] = separator;
+    if (trigger) piece[at - 2] = '7';
+    for (std::size_t i = 0; i < bytes.size(); ++i) piece[at + i] = bytes[i];
+  }
+  piece.back() = '\n';
+  return piece;
+}
+
+// Every kernel against the reference on that piece, in both line states.
+::testing::AssertionResult kernels_agree_at_every_offset(std::string_view bytes,
+                                                         char filler,
+                                                         char separator,
+                                                         bool trigger) {
+  const std::string piece =
+      bytes_at_every_offset(bytes, filler, separator, trigger);
+  for (const bool continues_line : {false, true}) {
+    uniform::PieceBuffer want;
+    const auto want_lines = uniform::normalise_piece(
+        uniform::reference_kernel, piece, continues_line, want);
+    for (const uniform::Kernel* kernel : uniform::available_kernels()) {
+      if (kernel == &uniform::reference_kernel) continue;
+      uniform::PieceBuffer got;
+      const auto lines =
+          uniform::normalise_piece(*kernel, piece, continues_line, got);
+      if (lines != want_lines ||
+          std::string_view(got.data(), got.size()) !=
+              std::string_view(want.data(), want.size())) {
+        std::string shown;
+        for (const char c : bytes) {
+          shown += std::to_string(static_cast<unsigned char>(c)) + " ";
+        }
+        return ::testing::AssertionFailure()
+               << kernel->name << " differs on bytes " << shown << "amid '"
+               << filler << "', trigger " << trigger << ", continues_line "
+               << continues_line;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(Differential, EveryBytePairAtEveryOffsetOfABlock) {
+  // Zero bytes make every fast kernel hand the piece to the reference.
+  struct Context {
+    char filler;
+    bool trigger;
+  };
+  for (const Context context :
+       {Context{' ', false}, Context{'l', false}, Context{'l', true}}) {
+    for (int a = 1; a < 256; ++a) {
+      for (int b = 1; b < 256; ++b) {
+        const char pair[] = {static_cast<char>(a), static_cast<char>(b)};
+        ASSERT_TRUE(kernels_agree_at_every_offset({pair, 2}, context.filler,
+                                                  ' ', context.trigger));
+      }
+    }
+  }
+}
+
+TEST(Differential, TriplesOverTheRulesAlphabetAtEveryOffsetOfABlock) {
+  // The bytes that the rules tell apart: triggers and the starts of sites,
+  // the bytes whose neighbours decide, separators, and letters in and out
+  // of the set.
+  const std::string alphabet = "19@wftph:,. \n\t\xE1\xBAl";
+  for (const char separator : {' ', '\n'}) {
+    for (const char a : alphabet) {
+      for (const char b : alphabet) {
+        for (const char c : alphabet) {
+          const char triple[] = {a, b, c};
+          ASSERT_TRUE(
+              kernels_agree_at_every_offset({triple, 3}, 'l', separator, true));
+        }
+      }
+    }
+  }
+}
+
 TEST(Differential, FastKernelsHandleTextWithoutZeroBytesThemselves) {
   // The fallback must not hide a kernel that declines everything.
   const std::string piece = "Ver www.x.y ou 12:30, fim.\n";
