@@ -3,9 +3,11 @@
 //
 //   build/release/bench/kernel_benchmarks [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -19,18 +21,24 @@ namespace {
 
 constexpr const char* corpus_size = "64M";
 
-// The corpus, made once by make_corpus into a temporary file.
+// The corpus, made once by make_corpus into a folder of this run's own, so
+// that two runs at once do not share a file.
 const std::string& corpus() {
   static const std::string text = [] {
-    const std::string path = "/tmp/uniform-kernel-bench-corpus.txt";
-    const std::string command = std::string(UNIFORM_MAKE_CORPUS) + " --size " +
-                                corpus_size + " --seed 1 " + path;
-    if (std::system(command.c_str()) != 0) {
-      throw std::runtime_error("make_corpus failed");
+    std::string folder =
+        (std::filesystem::temp_directory_path() / "uniform-kernel-bench-XXXXXX")
+            .string();
+    if (::mkdtemp(folder.data()) == nullptr) {
+      throw std::runtime_error("mkdtemp failed");
     }
+    const std::string path = folder + "/corpus.txt";
+    const std::string command = std::string(UNIFORM_MAKE_CORPUS) + " --size " +
+                                corpus_size + " --seed 1 '" + path + "'";
+    const int status = std::system(command.c_str());
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    std::remove(path.c_str());
+    std::filesystem::remove_all(folder);
+    if (status != 0) throw std::runtime_error("make_corpus failed");
     return bytes;
   }();
   return text;
