@@ -1,8 +1,9 @@
 // The shape of the vector kernels: a Scanner turns each block of 64 bytes
 // into bit masks (see word_bits.h), integer arithmetic on them finds the
 // words that get a label, and the block is copied whole with the labels
-// written over it. There is no branch on what the bytes are, but for the
-// loop over a block's labels.
+// written over it. Nothing branches on single bytes: there is one branch a
+// block (does it hold a trigger, or is a labelled word open?) and one a
+// labelled word.
 //
 // A Scanner reads up to 3 bytes past the block, for the longest trigger,
 // and notes the zero bytes it sees: they change what the bytes around them

@@ -1,8 +1,10 @@
-// The shape of the table kernel. Output equals input except for the words
+// Kernels that find triggers first and work out the words around them byte
+// by byte: the table kernel throughout, and the vector kernels for the last
+// bytes of a piece (finish_bytes). Output equals input except for the words
 // that get a label, and every such word holds a trigger: a digit, an '@', or
 // the start of "www", "ftp" or "http", all bytes that always join a word. So
-// the kernel looks for triggers, works out the word around each one byte by
-// byte, and copies everything between labelled words in bulk.
+// the words around the triggers are worked out, and everything between
+// labelled words is copied in bulk.
 //
 // A Scanner looks at one block of 64 bytes (and may read 3 more, for the
 // longest trigger) and gives a bit per byte for the trigger candidates and
