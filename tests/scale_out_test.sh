@@ -13,6 +13,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+# parallel keeps its will-cite mark and temporary files in $PARALLEL_HOME,
+# ~/.parallel by default; the test leaves nothing in the home folder.
+export PARALLEL_HOME=$tmp/parallel-home
+mkdir "$PARALLEL_HOME"
 
 # About 3 MB of Latin-1 lines with numbers, e-mails, sites, accented
 # letters, empty lines, CR LF line ends, full stops at line ends and zero
