@@ -16,8 +16,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 command -v apt-get >/dev/null || skip "not a Debian machine"
 
 # Another run of this suite on the same machine waits here, so that two
-# runs never install or remove the package under each other.
-exec 9>/run/lock/uniform-deb-package-test.lock
+# runs never install or remove the package under each other. The lock is
+# on dpkg's own folder, which every Debian machine has, so that no lock
+# file is left behind.
+exec 9</var/lib/dpkg
 flock 9
 
 installed() {
