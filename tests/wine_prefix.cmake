@@ -13,6 +13,8 @@ endfunction()
 
 file(REMOVE "${READY_FILE}")
 find_program(WINE wine)
+# The home folder that the suite gives Wine, in the build folder.
+file(MAKE_DIRECTORY "$ENV{HOME}")
 if(NOT WINE)
   report("wine is not installed (scripts/install-deps installs it)")
   return()

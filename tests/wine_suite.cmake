@@ -7,7 +7,13 @@ set(wine_dir "${CMAKE_CURRENT_BINARY_DIR}/wine")
 set(wine_env
     "WINEPREFIX=${wine_dir}/prefix" WINEARCH=win32 WINEDEBUG=-all
     # No offers to install Mono or Gecko, which a console program never uses.
-    "WINEDLLOVERRIDES=mscoree,mshtml=")
+    "WINEDLLOVERRIDES=mscoree,mshtml="
+    # A home of its own: wineboot links the prefix's user folders to the
+    # home folder and writes menu entries and file types into the XDG
+    # folders, which are then the build folder's to remove.
+    "HOME=${wine_dir}/home" "XDG_CONFIG_HOME=${wine_dir}/home/.config"
+    "XDG_DATA_HOME=${wine_dir}/home/.local/share"
+    "XDG_CACHE_HOME=${wine_dir}/home/.cache")
 
 add_test(NAME wine.prefix
          COMMAND "${CMAKE_COMMAND}" -D "READY_FILE=${wine_dir}/ready"
