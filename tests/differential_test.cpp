@@ -324,6 +324,13 @@ TEST(Differential, ProcessorKernelsAreOffered) {
   EXPECT_EQ(names.front(), "reference");
   EXPECT_EQ(names[1], "table");
   EXPECT_EQ(&uniform::best_kernel(), uniform::available_kernels().back());
+  // Each is found by its name, and only those the processor runs are.
+  for (const uniform::Kernel* k : uniform::available_kernels()) {
+    EXPECT_EQ(uniform::find_kernel(k->name), k) << k->name;
+  }
+  EXPECT_EQ(uniform::find_kernel("reference"), &uniform::reference_kernel);
+  EXPECT_EQ(uniform::find_kernel("neon"), nullptr);
+  EXPECT_EQ(uniform::find_kernel(""), nullptr);
 #if defined(__x86_64__)
   EXPECT_NE(std::find(names.begin(), names.end(), "sse2"), names.end());
 #endif

@@ -38,6 +38,9 @@ std::span<const Kernel* const> available_kernels();
 // The fastest of them, chosen once.
 const Kernel& best_kernel();
 
+// The kernel of that name, if this processor runs it; null otherwise.
+const Kernel* find_kernel(std::string_view name);
+
 // Normalises a piece with kernel, falling back to the reference when the
 // kernel declines it. Returns the piece's newline count.
 std::uint64_t normalise_piece(const Kernel& kernel, std::string_view piece,

@@ -2,6 +2,8 @@
 #include <array>
 #include <cassert>
 #include <cstddef>
+#include <iterator>
+#include <string_view>
 
 #include "../byte_classes.h"
 #include "kernel.h"
@@ -16,26 +18,51 @@ extern const Kernel avx2_kernel;
 
 namespace {
 
-struct KernelList {
-  std::array<const Kernel*, 4> kernels{};
-  std::size_t count = 0;
-  void add(const Kernel& k) { kernels[count++] = &k; }
+bool always() { return true; }
+
+#if defined(__x86_64__) || defined(__i386__)
+bool has_sse2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("sse2");
+}
+bool has_avx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+#endif
+
+// Every kernel, with what the processor needs for it, from the plainest to
+// the fastest: the best one is the last that the processor runs. A new
+// kernel is one more row.
+struct Entry {
+  const Kernel* kernel;
+  bool (*runs_here)();
 };
 
-KernelList detect() {
-  KernelList list;
-  list.add(reference_kernel);
-  list.add(table_kernel);
+const Entry kernel_table[] = {
+    {&reference_kernel, always},
+    {&table_kernel, always},
 #if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("sse2")) list.add(sse2_kernel);
-  if (__builtin_cpu_supports("avx2")) list.add(avx2_kernel);
+    {&sse2_kernel, has_sse2},
+    {&avx2_kernel, has_avx2},
 #endif
-  return list;
-}
+};
+
+// The kernels this processor runs, worked out once; room for every row, so
+// that no list of them can overflow.
+struct KernelList {
+  std::array<const Kernel*, std::size(kernel_table)> kernels{};
+  std::size_t count = 0;
+};
 
 const KernelList& kernel_list() {
-  static const KernelList list = detect();
+  static const KernelList list = [] {
+    KernelList l;
+    for (const Entry& e : kernel_table) {
+      if (e.runs_here()) l.kernels[l.count++] = e.kernel;
+    }
+    return l;
+  }();
   return list;
 }
 
@@ -49,6 +76,13 @@ std::span<const Kernel* const> available_kernels() {
 const Kernel& best_kernel() {
   static const Kernel& best = *available_kernels().back();
   return best;
+}
+
+const Kernel* find_kernel(std::string_view name) {
+  for (const Kernel* k : available_kernels()) {
+    if (name == k->name) return k;
+  }
+  return nullptr;
 }
 
 std::uint64_t normalise_piece(const Kernel& kernel, std::string_view piece,
