@@ -103,6 +103,7 @@ void pipeline_benchmark(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(text.size()));
+  state.SetLabel(std::string("kernel ") + uniform::best_kernel().name);
 }
 
 }  // namespace
