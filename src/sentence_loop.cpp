@@ -4,7 +4,6 @@
 #include <string>
 
 #include "byte_reader.h"
-#include "console.h"
 #include "read_sentence.h"
 #include "scan_sentence.h"
 

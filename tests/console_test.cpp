@@ -1,8 +1,9 @@
-#include "console.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+
+#include "sentence_loop.h"
 
 namespace {
 

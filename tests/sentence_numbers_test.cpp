@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console.h"
+#include "sentence_loop.h"
 
 namespace {
 
