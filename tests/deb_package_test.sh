@@ -3,9 +3,9 @@
 # apt-get, checks the program, its manual page and the CMake package from
 # /usr, then removes it again. Exits 77 (skipped) when it may not or must
 # not touch the machine.
-# Usage: deb_package_test.sh BUILD_DIR CONSUMER_SOURCE SANITISED(0|1)
+# Usage: deb_package_test.sh BUILD_DIR CONSUMER_SOURCE SANITISED(0|1) UNINSTALL
 set -euo pipefail
-build=$1 consumer=$2 sanitised=$3
+build=$1 consumer=$2 sanitised=$3 uninstall=$4
 
 skip() { echo "skipped: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -68,6 +68,16 @@ grep -q 'uniform_DIR:PATH=/usr/lib/cmake/uniform' "$tmp/consumer/CMakeCache.txt"
   fail "consumer did not use the package in /usr"
 [ "$("$tmp/consumer/consumer" <"$tmp/in.txt" 2>/dev/null)" = \
   $'site SITE mail E-MAIL N\xdaMERO' ] || fail "consumer output"
+
+# The uninstall script for `cmake --install` leaves the package's files to
+# the package manager.
+if "$uninstall" /usr >"$tmp/uninstall.log" 2>&1; then
+  fail "scripts/uninstall /usr removed the package's files"
+fi
+grep -q 'belong to an installed Debian package' "$tmp/uninstall.log" ||
+  fail "scripts/uninstall refused for another reason: $(cat "$tmp/uninstall.log")"
+[ -f /usr/bin/uniform ] && [ -f /usr/include/uniform/normalise.h ] ||
+  fail "scripts/uninstall /usr removed a file"
 
 apt-get remove -y -q -o DPkg::Lock::Timeout=120 uniform >"$tmp/apt.log" 2>&1 ||
   { cat "$tmp/apt.log" >&2; fail "apt-get remove failed"; }

@@ -2,9 +2,10 @@
 # Installs the build into a fresh prefix with `cmake --install`, checks the
 # installed files and program, then builds and runs the consumer project
 # against the installed package.
-# Usage: install_test.sh BUILD_DIR CONSUMER_SOURCE CXX CXX_FLAGS LINK_FLAGS BUILD_TYPE
+# Usage: install_test.sh BUILD_DIR CONSUMER_SOURCE CXX CXX_FLAGS LINK_FLAGS BUILD_TYPE UNINSTALL
 set -euo pipefail
 build=$1 consumer=$2 cxx=$3 cxx_flags=$4 link_flags=$5 build_type=$6
+uninstall=$7
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -54,4 +55,16 @@ if cmake -S "$consumer" -B "$tmp/too-new" -G Ninja \
 fi
 grep -q 'compatible with requested version "2.0"' "$tmp/too-new.log" ||
   fail "refused for another reason than the version"
+
+# scripts/uninstall removes every file the install made and its own two
+# folders, and nothing else that the prefix holds.
+mkdir -p "$prefix/include/other"
+echo keep >"$prefix/bin/other-program"
+echo keep >"$prefix/include/other/other.h"
+"$uninstall" "$prefix" >"$tmp/uninstall.log" || fail "uninstall failed"
+left=$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')
+[ "$left" = "./bin/other-program ./include/other/other.h " ] ||
+  fail "after uninstall the prefix holds: $left"
+[ ! -e "$prefix/include/uniform" ] && [ ! -e "$prefix/lib/cmake/uniform" ] ||
+  fail "uninstall left the project's folders"
 echo "install and consumer: ok"
