@@ -107,3 +107,70 @@ grep -q "N$(printf '\332')MERO" "$tmp/final-newline/joined.uniform" &&
   grep -q 'E-MAIL' "$tmp/final-newline/joined.uniform" &&
   grep -q 'SITE' "$tmp/final-newline/joined.uniform" ||
   fail "no labels in the output"
+
+# The README's two one-machine recipes, as written there, with the built
+# program first on PATH.
+PATH="$(cd "$(dirname "$uniform")" && pwd):$PATH"
+many_files() {
+  parallel -j 4 --halt soon,fail=1 --joblog jobs.log \
+    'uniform {} > {}.log || { tail -n 1 {}.log >&2; exit 1; }' ::: corpus/*.txt
+}
+split_corpus() {
+  split -l 100000 -d -a 6 --additional-suffix=.txt corpus.txt shard.
+}
+normalise_and_join() {
+  parallel --halt now,fail=1 \
+    'uniform {} > {}.log || { tail -n 1 {}.log >&2; exit 1; }' ::: shard.*.txt &&
+    cat shard.??????.txt.uniform > corpus.txt.uniform &&
+    rm shard.??????.txt shard.??????.txt.uniform shard.??????.txt.log
+}
+
+# Three times the base corpus: more than one piece of 100000 lines.
+mkdir "$tmp/recipe" "$tmp/recipe-fails"
+cat "$tmp/base" "$tmp/base" "$tmp/base" >"$tmp/recipe/corpus.txt"
+cp "$tmp/recipe/corpus.txt" "$tmp/recipe-fails/corpus.txt"
+cp "$tmp/recipe/corpus.txt" "$tmp/whole.txt"
+uniform "$tmp/whole.txt" >/dev/null
+
+(cd "$tmp/recipe" && split_corpus && normalise_and_join) ||
+  fail "split recipe failed"
+cmp "$tmp/recipe/corpus.txt.uniform" "$tmp/whole.txt.uniform" ||
+  fail "split recipe: joined output differs from the whole-file output"
+left=$(cd "$tmp/recipe" && echo shard.*)
+[ -z "$left" ] || fail "split recipe left: $left"
+echo "ok: split recipe"
+
+# A piece that cannot be opened: its error is shown, nothing is joined and
+# no piece is removed.
+cd "$tmp/recipe-fails"
+split_corpus
+rm shard.000001.txt && mkdir shard.000001.txt
+if normalise_and_join 2>"$tmp/recipe-fails.err"; then
+  fail "split recipe succeeded with a piece that cannot be opened"
+fi
+grep -qF "$(printf '\tERROR: can not open file shard.000001.txt')" \
+  "$tmp/recipe-fails.err" || fail "the error was not shown: $(cat "$tmp/recipe-fails.err")"
+[ ! -e corpus.txt.uniform ] || fail "split recipe joined after a failure"
+[ -f shard.000000.txt ] && [ -d shard.000001.txt ] ||
+  fail "split recipe removed pieces after a failure"
+cd "$tmp"
+echo "ok: split recipe after a failure"
+
+# Many files, one of which cannot be opened.
+mkdir -p "$tmp/many/corpus"
+head -n 1000 "$tmp/base" >"$tmp/many/corpus/a.txt"
+tail -n 1000 "$tmp/base" >"$tmp/many/corpus/b.txt"
+(cd "$tmp/many" && many_files) || fail "many-files recipe failed"
+for f in a b; do
+  cp "$tmp/many/corpus/$f.txt" "$tmp/single-$f.txt"
+  uniform "$tmp/single-$f.txt" >/dev/null
+  cmp "$tmp/many/corpus/$f.txt.uniform" "$tmp/single-$f.txt.uniform" ||
+    fail "many-files recipe: $f differs from a single run"
+done
+mkdir "$tmp/many/corpus/c.txt"
+if (cd "$tmp/many" && many_files) 2>"$tmp/many.err"; then
+  fail "many-files recipe succeeded with a file that cannot be opened"
+fi
+grep -qF "$(printf '\tERROR: can not open file corpus/c.txt')" "$tmp/many.err" ||
+  fail "the error was not shown: $(cat "$tmp/many.err")"
+echo "ok: many-files recipe"
