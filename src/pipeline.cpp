@@ -117,8 +117,7 @@ class Pipeline {
         kernel_(kernel),
         piece_size_(piece_size),
         slots_(std::min<std::size_t>(2 * std::size_t{workers} + 2,
-                                     max_pieces_in_flight)),
-        slot_count_(slots_.size()) {}
+                                     max_pieces_in_flight)) {}
 
   // False when not one worker could be started.
   bool start(std::vector<platform::Thread>& threads) {
@@ -140,14 +139,15 @@ class Pipeline {
     }
     for (platform::Thread& t : threads) t.join();
     if (error_) std::rethrow_exception(error_);
-    if (write_failed_) return StreamEnd::write_failed;
+    // The run stops for memory, which error_ holds, or a failed write.
+    if (failed_) return StreamEnd::write_failed;
     if (read_end_ != StreamEnd::complete) return read_end_;
     return reader_.failed() ? StreamEnd::read_failed : StreamEnd::complete;
   }
 
  private:
   Slot& slot(std::uint64_t k) {
-    return slots_[static_cast<std::size_t>(k % slot_count_)];
+    return slots_[static_cast<std::size_t>(k % slots_.size())];
   }
 
   // Waits until piece k may be read into its slot, or, for a long word,
@@ -157,7 +157,7 @@ class Pipeline {
     std::unique_lock lock(mutex_);
     slot_free_.wait(lock, [&] {
       return failed() ||
-             (all_written ? written_ == k : k - written_ < slot_count_);
+             (all_written ? written_ == k : k - written_ < slots_.size());
     });
     return !failed();
   }
@@ -239,7 +239,6 @@ class Pipeline {
 
   void fail_locked() {
     if (failed()) return;
-    write_failed_ = error_ == nullptr;
     failed_ = true;
     reader_.interrupt();
     work_ready_.notify_all();
@@ -254,7 +253,6 @@ class Pipeline {
   const Kernel& kernel_;
   std::size_t piece_size_;
   std::vector<Slot> slots_;
-  std::size_t slot_count_;
   // Progress lines are made only while standard output takes them.
   std::atomic<bool> progress_{console_ != nullptr && !console_->failed()};
   std::uint64_t lines_read_ = 0;              // by the reader
@@ -268,8 +266,7 @@ class Pipeline {
   std::uint64_t written_ = 0;  // pieces written, in order
   bool reading_ = true;
   bool writing_ = false;  // a worker is writing pieces out
-  bool failed_ = false;
-  bool write_failed_ = false;
+  bool failed_ = false;  // a write failed, or error_ is set: every thread stops
   std::exception_ptr error_;  // what a thread threw: memory ran out
 };
 

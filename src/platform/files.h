@@ -105,6 +105,12 @@ class Output {
   bool committed_ = false;
 };
 
+// The two steps of Output that each system takes its own way, with the
+// handler that removes the temporary file on ^C or a signal kept in step:
+// removing the temporary file, and putting it in place of the output path.
+void remove_temp(const std::string& temp);
+bool move_into_place(const std::string& temp, const std::string& path);
+
 // Opens path for reading; null when it cannot be opened or is a directory.
 std::unique_ptr<InputFile> open_input(const char* path);
 

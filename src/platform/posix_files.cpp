@@ -275,32 +275,16 @@ bool OutputFile::close() {
   return ::close(fd) == 0;
 }
 
-Output::Output(std::unique_ptr<OutputFile> file, std::string path,
-               std::string temp_path)
-    : file_(std::move(file)),
-      path_(std::move(path)),
-      temp_path_(std::move(temp_path)) {}
-
-Output::~Output() {
-  if (committed_ || temp_path_.empty()) return;
-  file_.reset();
+void remove_temp(const std::string& temp) {
   SignalsHeld held;
-  ::unlink(temp_path_.c_str());
+  ::unlink(temp.c_str());
   disarm();
 }
 
-bool Output::commit() {
-  // No fsync: the rename makes the output whole for every reader, and
-  // surviving a power cut is not worth its cost on every run.
-  if (!file_->close()) return false;
-  if (temp_path_.empty()) {
-    committed_ = true;
-    return true;
-  }
+bool move_into_place(const std::string& temp, const std::string& path) {
   SignalsHeld held;
-  if (::rename(temp_path_.c_str(), path_.c_str()) != 0) return false;
+  if (::rename(temp.c_str(), path.c_str()) != 0) return false;
   disarm();
-  committed_ = true;
   return true;
 }
 

@@ -264,35 +264,18 @@ bool OutputFile::close() {
   return ::CloseHandle(h) != 0;
 }
 
-Output::Output(std::unique_ptr<OutputFile> file, std::string path,
-               std::string temp_path)
-    : file_(std::move(file)),
-      path_(std::move(path)),
-      temp_path_(std::move(temp_path)) {}
-
-Output::~Output() {
-  if (committed_ || temp_path_.empty()) return;
-  file_.reset();
+void remove_temp(const std::string& temp) {
   TempLock lock;
-  ::DeleteFileA(temp_path_.c_str());
+  ::DeleteFileA(temp.c_str());
   temp_armed = false;
 }
 
-bool Output::commit() {
-  // No FlushFileBuffers: the move makes the output whole for every reader,
-  // and surviving a power cut is not worth its cost on every run.
-  if (!file_->close()) return false;
-  if (temp_path_.empty()) {
-    committed_ = true;
-    return true;
-  }
+bool move_into_place(const std::string& temp, const std::string& path) {
   TempLock lock;
-  if (!::MoveFileExA(temp_path_.c_str(), path_.c_str(),
-                     MOVEFILE_REPLACE_EXISTING)) {
+  if (!::MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     return false;
   }
   temp_armed = false;
-  committed_ = true;
   return true;
 }
 
