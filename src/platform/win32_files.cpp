@@ -211,8 +211,15 @@ long InputFile::read(char* data, std::size_t n) {
   const DWORD chunk = static_cast<DWORD>(n < max_transfer ? n : max_transfer);
   DWORD got = 0;
   // Only a stream can keep a read waiting: interrupt() needs to know the
-  // thread in it then.
-  if (!info_.regular) reader_thread_.store(::GetCurrentThreadId());
+  // thread in it then. Looked at again once the thread is known: an
+  // interrupt before that found no thread to cancel.
+  if (!info_.regular) {
+    reader_thread_.store(::GetCurrentThreadId());
+    if (interrupted_.load()) {
+      reader_thread_.store(0);
+      return -1;
+    }
+  }
   const BOOL ok = ::ReadFile(handle_of(handle_), data, chunk, &got, nullptr);
   const DWORD error = ok ? NO_ERROR : ::GetLastError();
   if (!info_.regular) reader_thread_.store(0);
@@ -224,16 +231,21 @@ long InputFile::read(char* data, std::size_t n) {
 
 void InputFile::interrupt() {
   interrupted_.store(true);
-  // Cancels the read that a thread is waiting in. One that the thread is
-  // only about to start is not cancelled and waits for its input: Windows
-  // has no way to wake a synchronous read before it begins.
-  const DWORD thread = reader_thread_.load();
   const CancelSynchronousIoCall cancel = cancel_synchronous_io();
-  if (thread == 0 || cancel == nullptr) return;
-  const HANDLE h = ::OpenThread(THREAD_TERMINATE, FALSE, thread);
-  if (h == nullptr) return;
-  cancel(h);
-  ::CloseHandle(h);
+  if (cancel == nullptr) return;
+  // Cancels the read that the thread is waiting in. A read it is only about
+  // to start cannot be cancelled yet, so the cancel is tried again until it
+  // takes or the thread has left the read, for a second at most.
+  for (int tries = 0; tries < 200; ++tries) {
+    const DWORD thread = reader_thread_.load();
+    if (thread == 0) return;
+    const HANDLE h = ::OpenThread(THREAD_TERMINATE, FALSE, thread);
+    if (h == nullptr) return;
+    const BOOL cancelled = cancel(h);
+    ::CloseHandle(h);
+    if (cancelled) return;
+    ::Sleep(5);
+  }
 }
 
 OutputFile::~OutputFile() {
