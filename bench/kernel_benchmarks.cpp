@@ -14,8 +14,8 @@
 #include <string>
 
 #include "kernels/kernel.h"
-#include "piece_reader.h"
-#include "pipeline.h"
+#include "pieces/piece_reader.h"
+#include "pieces/pipeline.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // uniform FILE: writes FILE.uniform with sites, e-mails and numbers replaced.
-#include "byte_writer.h"
+#include "io/byte_writer.h"
+#include "io/text_mode.h"
 #include "platform/files.h"
-#include "text_mode.h"
 #include "uniform.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "byte_sink.h"
-#include "byte_source.h"
-#include "pipeline.h"
+#include "io/byte_sink.h"
+#include "io/byte_source.h"
+#include "pieces/pipeline.h"
 
 namespace uniform {
 

@@ -3,11 +3,11 @@
 #include <new>
 #include <string>
 
-#include "byte_writer.h"
-#include "console.h"
-#include "pipeline.h"
+#include "io/byte_writer.h"
+#include "io/console.h"
+#include "io/text_mode.h"
+#include "pieces/pipeline.h"
 #include "platform/files.h"
-#include "text_mode.h"
 
 namespace uniform {
 

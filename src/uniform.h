@@ -1,7 +1,7 @@
 // One run of the normaliser: FILE in, FILE.uniform out.
 #pragma once
 
-#include "byte_sink.h"
+#include "io/byte_sink.h"
 
 namespace uniform {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "sentence_loop.h"
+#include "reference/sentence_loop.h"
 
 namespace {
 

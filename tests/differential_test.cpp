@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "io/stream_end.h"
 #include "kernels/kernel.h"
-#include "piece_reader.h"
-#include "stream_end.h"
+#include "pieces/piece_reader.h"
 #include "support/normalise_in_memory.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "is_letter.h"
-#include "language_res.h"
+#include "rules/is_letter.h"
+#include "rules/language_res.h"
 
 namespace {
 

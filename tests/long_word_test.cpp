@@ -1,6 +1,6 @@
 // Words longer than a piece: where they end, and what is written for them
 // when they arrive a few bytes at a time.
-#include "long_word.h"
+#include "pieces/long_word.h"
 
 #include <gtest/gtest.h>
 

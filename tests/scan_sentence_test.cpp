@@ -1,10 +1,10 @@
-#include "scan_sentence.h"
+#include "rules/scan_sentence.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "language_res.h"
+#include "rules/language_res.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "sentence_numbers.h"
+#include "pieces/sentence_numbers.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "sentence_loop.h"
+#include "reference/sentence_loop.h"
 
 namespace {
 

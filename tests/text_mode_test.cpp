@@ -1,11 +1,11 @@
-#include "text_mode.h"
+#include "io/text_mode.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "byte_reader.h"
+#include "reference/byte_reader.h"
 
 namespace {
 

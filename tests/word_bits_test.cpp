@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "classify_word.h"
 #include "kernels/word_rules.h"
+#include "rules/classify_word.h"
 
 namespace {
 

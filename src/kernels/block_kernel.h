@@ -16,11 +16,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "block_output.h"
-#include "emitters.h"
-#include "kernel.h"
-#include "trigger_scan.h"
-#include "word_bits.h"
+#include "kernels/block_output.h"
+#include "kernels/emitters.h"
+#include "kernels/kernel.h"
+#include "kernels/trigger_scan.h"
+#include "kernels/word_bits.h"
 
 namespace uniform::block_kernel {
 

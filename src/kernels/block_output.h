@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "../piece_buffer.h"
-#include "word_rules.h"
+#include "io/piece_buffer.h"
+#include "kernels/word_rules.h"
 
 namespace uniform::block_output {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "../piece_buffer.h"
-#include "word_rules.h"
+#include "io/piece_buffer.h"
+#include "kernels/word_rules.h"
 
 namespace uniform::trigger_scan {
 

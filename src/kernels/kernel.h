@@ -14,7 +14,7 @@
 #include <span>
 #include <string_view>
 
-#include "../piece_buffer.h"
+#include "io/piece_buffer.h"
 
 namespace uniform {
 

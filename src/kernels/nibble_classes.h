@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "../byte_classes.h"
+#include "rules/byte_classes.h"
 
 namespace uniform::nibble_classes {
 

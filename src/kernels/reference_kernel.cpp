@@ -2,9 +2,9 @@
 // plain word scanner.
 #include <string>
 
-#include "../byte_writer.h"
-#include "../scan_sentence.h"
-#include "kernel.h"
+#include "io/byte_writer.h"
+#include "kernels/kernel.h"
+#include "rules/scan_sentence.h"
 
 namespace uniform {
 

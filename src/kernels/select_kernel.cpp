@@ -5,8 +5,8 @@
 #include <iterator>
 #include <string_view>
 
-#include "../byte_classes.h"
-#include "kernel.h"
+#include "kernels/kernel.h"
+#include "rules/byte_classes.h"
 
 namespace uniform {
 

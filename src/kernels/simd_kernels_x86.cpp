@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "block_kernel.h"
-#include "kernel.h"
-#include "nibble_classes.h"
+#include "kernels/block_kernel.h"
+#include "kernels/kernel.h"
+#include "kernels/nibble_classes.h"
 
 namespace uniform {
 

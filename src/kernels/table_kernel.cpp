@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "kernel.h"
-#include "trigger_scan.h"
+#include "kernels/kernel.h"
+#include "kernels/trigger_scan.h"
 
 namespace uniform {
 

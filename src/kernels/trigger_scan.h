@@ -17,9 +17,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "emitters.h"
-#include "kernel.h"
-#include "word_rules.h"
+#include "kernels/emitters.h"
+#include "kernels/kernel.h"
+#include "kernels/word_rules.h"
 
 namespace uniform::trigger_scan {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../byte_classes.h"
-#include "../classify_word.h"
+#include "rules/byte_classes.h"
+#include "rules/classify_word.h"
 
 namespace uniform::trigger_scan {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "../byte_sink.h"
-#include "../byte_source.h"
+#include "io/byte_sink.h"
+#include "io/byte_source.h"
 
 namespace uniform::platform {
 

@@ -2,7 +2,7 @@
 // remove_temp and move_into_place, in the system's own file.
 #include <utility>
 
-#include "files.h"
+#include "platform/files.h"
 
 namespace uniform::platform {
 

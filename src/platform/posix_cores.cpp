@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "cores.h"
+#include "platform/cores.h"
 
 namespace uniform::platform {
 

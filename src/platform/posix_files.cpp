@@ -15,7 +15,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "files.h"
+#include "platform/files.h"
 
 namespace uniform::platform {
 

@@ -1,6 +1,6 @@
 #include <pthread.h>
 
-#include "threads.h"
+#include "platform/threads.h"
 
 namespace uniform::platform {
 

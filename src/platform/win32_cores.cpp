@@ -3,7 +3,7 @@
 #include <bitset>
 #include <thread>
 
-#include "cores.h"
+#include "platform/cores.h"
 
 namespace uniform::platform {
 

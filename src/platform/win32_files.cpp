@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "files.h"
+#include "platform/files.h"
 
 // Taken by the mingw-w64 start-up code instead of the runtime's own
 // default: the command line is split into arguments, and an argument that

@@ -1,7 +1,7 @@
 #include <process.h>
 #include <windows.h>
 
-#include "threads.h"
+#include "platform/threads.h"
 
 namespace uniform::platform {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "pipeline.h"
-#include "sentence_loop.h"
+#include "pieces/pipeline.h"
+#include "reference/sentence_loop.h"
 
 namespace test_support {
 

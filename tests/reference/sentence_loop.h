@@ -5,10 +5,10 @@
 #include <charconv>
 #include <cstdint>
 
-#include "byte_sink.h"
-#include "byte_source.h"
-#include "byte_writer.h"
-#include "stream_end.h"
+#include "io/byte_sink.h"
+#include "io/byte_source.h"
+#include "io/byte_writer.h"
+#include "io/stream_end.h"
 
 namespace uniform {
 

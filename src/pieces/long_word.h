@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "byte_sink.h"
+#include "io/byte_sink.h"
 
 namespace uniform {
 

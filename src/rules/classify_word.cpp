@@ -1,4 +1,4 @@
-#include "classify_word.h"
+#include "rules/classify_word.h"
 
 namespace uniform {
 

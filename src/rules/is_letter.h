@@ -1,7 +1,7 @@
 // The predicate the word scanner asks about every byte.
 #pragma once
 
-#include "language_res.h"
+#include "rules/language_res.h"
 
 namespace uniform {
 

@@ -1,7 +1,7 @@
-#include "scan_sentence.h"
+#include "rules/scan_sentence.h"
 
-#include "classify_word.h"
-#include "is_letter.h"
+#include "rules/classify_word.h"
+#include "rules/is_letter.h"
 
 namespace uniform {
 

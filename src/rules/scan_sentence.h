@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "byte_writer.h"
+#include "io/byte_writer.h"
 
 namespace uniform {
 

@@ -1,11 +1,11 @@
-#include "sentence_loop.h"
+#include "reference/sentence_loop.h"
 
 #include <cstdint>
 #include <string>
 
-#include "byte_reader.h"
-#include "read_sentence.h"
-#include "scan_sentence.h"
+#include "reference/byte_reader.h"
+#include "reference/read_sentence.h"
+#include "rules/scan_sentence.h"
 
 namespace uniform {
 

@@ -1,4 +1,4 @@
-#include "read_sentence.h"
+#include "reference/read_sentence.h"
 
 namespace uniform {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "language_res.h"
+#include "rules/language_res.h"
 
 namespace uniform {
 

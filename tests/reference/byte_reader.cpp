@@ -1,4 +1,4 @@
-#include "byte_reader.h"
+#include "reference/byte_reader.h"
 
 namespace uniform {
 

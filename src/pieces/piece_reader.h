@@ -3,10 +3,10 @@
 
 #include <cstddef>
 
-#include "byte_sink.h"
-#include "byte_source.h"
-#include "piece_buffer.h"
-#include "stream_end.h"
+#include "io/byte_sink.h"
+#include "io/byte_source.h"
+#include "io/piece_buffer.h"
+#include "io/stream_end.h"
 
 namespace uniform {
 

@@ -1,9 +1,9 @@
-#include "long_word.h"
+#include "pieces/long_word.h"
 
 #include <algorithm>
 
-#include "byte_classes.h"
-#include "classify_word.h"
+#include "rules/byte_classes.h"
+#include "rules/classify_word.h"
 
 namespace uniform {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "byte_source.h"
+#include "io/byte_source.h"
 
 namespace uniform {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <memory>
 
-#include "byte_sink.h"
-#include "byte_source.h"
+#include "io/byte_sink.h"
+#include "io/byte_source.h"
 
 namespace uniform {
 

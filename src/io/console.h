@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "byte_writer.h"
+#include "io/byte_writer.h"
 
 namespace uniform {
 

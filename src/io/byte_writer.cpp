@@ -1,4 +1,4 @@
-#include "byte_writer.h"
+#include "io/byte_writer.h"
 
 namespace uniform {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "piece_buffer.h"
+#include "io/piece_buffer.h"
 
 namespace uniform {
 

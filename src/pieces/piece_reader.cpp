@@ -1,11 +1,11 @@
-#include "piece_reader.h"
+#include "pieces/piece_reader.h"
 
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
-#include "byte_classes.h"
-#include "long_word.h"
+#include "pieces/long_word.h"
+#include "rules/byte_classes.h"
 
 namespace uniform {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "byte_sink.h"
+#include "io/byte_sink.h"
 
 namespace uniform {
 

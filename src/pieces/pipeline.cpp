@@ -1,4 +1,4 @@
-#include "pipeline.h"
+#include "pieces/pipeline.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,10 +9,10 @@
 #include <mutex>
 #include <vector>
 
-#include "piece_reader.h"
+#include "pieces/piece_reader.h"
+#include "pieces/sentence_numbers.h"
 #include "platform/cores.h"
 #include "platform/threads.h"
-#include "sentence_numbers.h"
 
 namespace uniform {
 

@@ -5,11 +5,11 @@
 
 #include <cstddef>
 
-#include "byte_sink.h"
-#include "byte_source.h"
-#include "byte_writer.h"
+#include "io/byte_sink.h"
+#include "io/byte_source.h"
+#include "io/byte_writer.h"
+#include "io/stream_end.h"
 #include "kernels/kernel.h"
-#include "stream_end.h"
 
 namespace uniform {
 

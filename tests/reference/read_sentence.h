@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "byte_reader.h"
+#include "reference/byte_reader.h"
 
 namespace uniform {
 
