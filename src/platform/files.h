@@ -43,6 +43,9 @@ class InputFile final : public ByteSource {
 
   long read(char* data, std::size_t n) override;
   void interrupt() override;
+  // The system's error code for the read that failed; 0 when none did or
+  // the read was interrupted.
+  std::uint32_t error() const { return error_; }
   const FileId& id() const { return info_.id; }
   bool regular() const { return info_.regular; }
   unsigned permissions() const { return info_.permissions; }
@@ -56,6 +59,7 @@ class InputFile final : public ByteSource {
   std::intptr_t wake_read_ = -1;
   std::intptr_t wake_write_ = -1;
   std::atomic<std::uint32_t> reader_thread_{0};
+  std::uint32_t error_ = 0;
 };
 
 // A file being written. It counts what it has been given, so that it can
@@ -111,8 +115,20 @@ class Output {
 void remove_temp(const std::string& temp);
 bool move_into_place(const std::string& temp, const std::string& path);
 
-// Opens path for reading; null when it cannot be opened or is a directory.
+// Opens path for reading; null when it cannot be opened or is a directory,
+// with last_error() telling why.
 std::unique_ptr<InputFile> open_input(const char* path);
+
+// Standard input, as a file of its own that may be read to its end and
+// closed, so that it can be named more than once (cat - -); null when
+// there is none.
+std::unique_ptr<InputFile> open_standard_input();
+
+// The system's code for why the last call on this thread failed, and the
+// text for a code, worded as the C library words it ("No such file or
+// directory"), so that messages read the same on every system.
+std::uint32_t last_error();
+std::string error_text(std::uint32_t code);
 
 enum class CreateStatus { created, failed, is_input };
 
@@ -128,11 +144,25 @@ struct Created {
 Created create_output(const char* path, const InputFile& input);
 
 // Standard output, unbuffered: a failed write (closed or broken) is reported
-// to the caller and never ends the process.
+// to the caller and never ends the process, unless prepare_process let a
+// broken pipe end it.
 ByteSink& standard_output();
+// The system's code for standard output's last failed write, from
+// whichever thread wrote.
+std::uint32_t standard_output_error();
+// Whether code says that the reader of a pipe has gone.
+bool is_broken_pipe(std::uint32_t code);
+
+// Standard error, unbuffered, for warnings and the errors of a filter.
+ByteSink& standard_error();
+
+enum class BrokenPipe {
+  reported,  // a failed write, so that a program can report it and go on
+  ends_run,  // as for cat: a reader that has gone ends the process quietly
+};
 
 // Makes write failures come back as errors instead of signals that would
-// end the process before it can report them.
-void prepare_process();
+// end the process before it can report them (a broken pipe as asked).
+void prepare_process(BrokenPipe broken_pipe = BrokenPipe::reported);
 
 }  // namespace uniform::platform

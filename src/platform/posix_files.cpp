@@ -41,12 +41,25 @@ bool write_all(int fd, const char* data, std::size_t n) {
   return true;
 }
 
-class StandardOutput final : public ByteSink {
+// A standard stream: a failed write keeps its errno for the report, which
+// may be made on another thread than the write.
+class StandardStream final : public ByteSink {
  public:
+  explicit StandardStream(int fd) : fd_(fd) {}
   bool write(const char* data, std::size_t n) override {
-    return write_all(STDOUT_FILENO, data, n);
+    if (write_all(fd_, data, n)) return true;
+    error_.store(static_cast<std::uint32_t>(errno));
+    return false;
   }
+  std::uint32_t error() const { return error_.load(); }
+
+ private:
+  int fd_;
+  std::atomic<std::uint32_t> error_{0};
 };
+
+StandardStream standard_output_stream(STDOUT_FILENO);
+StandardStream standard_error_stream(STDERR_FILENO);
 
 // The signals that end a run from outside (^C, kill, a closed terminal).
 // Each removes the temporary output, then ends the process as it would
@@ -234,7 +247,10 @@ long InputFile::read(char* data, std::size_t n) {
     }
     const ssize_t got = ::read(fd, data, n);
     if (got >= 0) return static_cast<long>(got);
-    if (errno != EINTR) return -1;
+    if (errno != EINTR) {
+      error_ = static_cast<std::uint32_t>(errno);
+      return -1;
+    }
   }
 }
 
@@ -288,17 +304,41 @@ bool move_into_place(const std::string& temp, const std::string& path) {
   return true;
 }
 
-std::unique_ptr<InputFile> open_input(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+namespace {
+
+// The input that fd is open on; null, with errno set, for a directory.
+std::unique_ptr<InputFile> input_of(int fd) {
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  const bool known = ::fstat(fd, &st) == 0;
+  if (!known || S_ISDIR(st.st_mode)) {
+    const int error = known ? EISDIR : errno;
     ::close(fd);
+    errno = error;
     return nullptr;
   }
   return std::make_unique<InputFile>(
       fd, InputInfo{id_of(st), S_ISREG(st.st_mode),
                     static_cast<unsigned>(st.st_mode & 0777)});
+}
+
+}  // namespace
+
+std::unique_ptr<InputFile> open_input(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return input_of(fd);
+}
+
+std::unique_ptr<InputFile> open_standard_input() {
+  const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  return input_of(fd);
+}
+
+std::uint32_t last_error() { return static_cast<std::uint32_t>(errno); }
+
+std::string error_text(std::uint32_t code) {
+  return std::strerror(static_cast<int>(code));
 }
 
 Created create_output(const char* path, const InputFile& input) {
@@ -345,12 +385,15 @@ Created create_output(const char* path, const InputFile& input) {
   return {};
 }
 
-ByteSink& standard_output() {
-  static StandardOutput out;
-  return out;
-}
+ByteSink& standard_output() { return standard_output_stream; }
 
-void prepare_process() {
+std::uint32_t standard_output_error() { return standard_output_stream.error(); }
+
+bool is_broken_pipe(std::uint32_t code) { return code == EPIPE; }
+
+ByteSink& standard_error() { return standard_error_stream; }
+
+void prepare_process(BrokenPipe broken_pipe) {
   // A descriptor 0 to 2 that the caller left closed would be handed to the
   // first file opened, and progress lines written to standard output would
   // land in it: point any such descriptor at /dev/null first.
@@ -363,9 +406,9 @@ void prepare_process() {
       }
     }
   }
-  // A reader that goes away (uniform big.txt | head) must not end the run,
-  // and a file size limit must be reported like a full disk.
-  ::signal(SIGPIPE, SIG_IGN);
+  // A reader that goes away (uniform big.txt | head) must not end the run
+  // unless asked, and a file size limit must be reported like a full disk.
+  if (broken_pipe == BrokenPipe::reported) ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
 #ifdef __GLIBC__
   // glibc gives each thread that allocates an arena of its own, and each

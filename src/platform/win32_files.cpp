@@ -58,16 +58,33 @@ bool write_all(HANDLE h, const char* data, std::size_t n) {
   return true;
 }
 
-class StandardOutput final : public ByteSink {
+// A standard stream: a failed write keeps its error code for the report,
+// which may be made on another thread than the write.
+class StandardStream final : public ByteSink {
  public:
+  explicit StandardStream(DWORD which) : which_(which) {}
   bool write(const char* data, std::size_t n) override {
     // Asked anew each time: a closed standard output gives no handle, and
     // the write then fails like one to a closed console or pipe.
-    const HANDLE h = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    if (h == nullptr || h == INVALID_HANDLE_VALUE) return n == 0;
-    return write_all(h, data, n);
+    const HANDLE h = ::GetStdHandle(which_);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) {
+      if (n == 0) return true;
+      error_.store(ERROR_INVALID_HANDLE);
+      return false;
+    }
+    if (write_all(h, data, n)) return true;
+    error_.store(::GetLastError());
+    return false;
   }
+  std::uint32_t error() const { return error_.load(); }
+
+ private:
+  DWORD which_;
+  std::atomic<std::uint32_t> error_{0};
 };
+
+StandardStream standard_output_stream(STD_OUTPUT_HANDLE);
+StandardStream standard_error_stream(STD_ERROR_HANDLE);
 
 // The console events that end a run (^C, ^Break, the console closed):
 // each removes the temporary output, then ends the process as Windows'
@@ -226,7 +243,9 @@ long InputFile::read(char* data, std::size_t n) {
   if (interrupted_.load()) return -1;
   if (ok) return static_cast<long>(got);
   // A pipe whose writer has gone has simply ended.
-  return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? 0 : -1;
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+  error_ = error;
+  return -1;
 }
 
 void InputFile::interrupt() {
@@ -291,6 +310,27 @@ bool move_into_place(const std::string& temp, const std::string& path) {
   return true;
 }
 
+namespace {
+
+// The input that h is open on; null for a directory.
+std::unique_ptr<InputFile> input_of(HANDLE h) {
+  InputInfo info;
+  info.id = {std::numeric_limits<std::uint64_t>::max(),
+             static_cast<std::uint64_t>(value_of(h))};
+  DWORD attributes = 0;
+  disk_id(h, info.id, attributes);
+  // The check keeps a directory out on file systems that would open one.
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    ::CloseHandle(h);
+    ::SetLastError(ERROR_DIRECTORY);
+    return nullptr;
+  }
+  info.regular = ::GetFileType(h) == FILE_TYPE_DISK;
+  return std::make_unique<InputFile>(value_of(h), info);
+}
+
+}  // namespace
+
 std::unique_ptr<InputFile> open_input(const char* path) {
   // Others may go on reading and writing the file meanwhile, and the output
   // may be looked at while it is open, so that create_output can tell when
@@ -299,20 +339,73 @@ std::unique_ptr<InputFile> open_input(const char* path) {
       ::CreateFileA(path, GENERIC_READ,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return nullptr;
-  InputInfo info;
-  info.id = {std::numeric_limits<std::uint64_t>::max(),
-             static_cast<std::uint64_t>(value_of(h))};
-  DWORD attributes = 0;
-  disk_id(h, info.id, attributes);
-  // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open at all;
-  // the check keeps it so on file systems that would differ.
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-    ::CloseHandle(h);
+  if (h == INVALID_HANDLE_VALUE) {
+    // A directory does not open without FILE_FLAG_BACKUP_SEMANTICS, and is
+    // then said to be denied: say what it is.
+    const DWORD error = ::GetLastError();
+    const DWORD attributes = ::GetFileAttributesA(path);
+    const bool directory = error == ERROR_ACCESS_DENIED &&
+                           attributes != INVALID_FILE_ATTRIBUTES &&
+                           (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    ::SetLastError(directory ? ERROR_DIRECTORY : error);
     return nullptr;
   }
-  info.regular = ::GetFileType(h) == FILE_TYPE_DISK;
-  return std::make_unique<InputFile>(value_of(h), info);
+  return input_of(h);
+}
+
+std::unique_ptr<InputFile> open_standard_input() {
+  const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+  if (in == nullptr || in == INVALID_HANDLE_VALUE) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  HANDLE h = nullptr;
+  if (!::DuplicateHandle(::GetCurrentProcess(), in, ::GetCurrentProcess(), &h,
+                         0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    return nullptr;
+  }
+  return input_of(h);
+}
+
+std::uint32_t last_error() { return ::GetLastError(); }
+
+std::string error_text(std::uint32_t code) {
+  // The C library's words for the errors a user meets, so that messages
+  // read as on other systems; the system's own text for the rest.
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+      return "No such file or directory";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return "Permission denied";
+    case ERROR_DIRECTORY:
+      return "Is a directory";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return "No space left on device";
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      return "Broken pipe";
+    case ERROR_FILENAME_EXCED_RANGE:
+      return "File name too long";
+    case ERROR_INVALID_HANDLE:
+      return "Bad file descriptor";
+    default:
+      break;
+  }
+  char text[256];
+  DWORD n = ::FormatMessageA(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+      0, text, sizeof text, nullptr);
+  while (n != 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' ||
+                    text[n - 1] == '.' || text[n - 1] == ' ')) {
+    --n;
+  }
+  if (n == 0) return "Error " + std::to_string(code);
+  return std::string(text, n);
 }
 
 Created create_output(const char* path, const InputFile& input) {
@@ -371,12 +464,17 @@ Created create_output(const char* path, const InputFile& input) {
   return {};
 }
 
-ByteSink& standard_output() {
-  static StandardOutput out;
-  return out;
+ByteSink& standard_output() { return standard_output_stream; }
+
+std::uint32_t standard_output_error() { return standard_output_stream.error(); }
+
+bool is_broken_pipe(std::uint32_t code) {
+  return code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA;
 }
 
-void prepare_process() {
+ByteSink& standard_error() { return standard_error_stream; }
+
+void prepare_process(BrokenPipe /*broken_pipe*/) {
   // A path on a drive with no medium must fail like any other, not stop
   // the run with a dialog box that a console user may never see.
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
