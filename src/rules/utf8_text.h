@@ -1,0 +1,38 @@
+// UTF-8 text under the same rules as Latin-1: each character U+0000 to
+// U+00FF is the Latin-1 byte of that value, and every other character, and
+// every byte that is not part of a well-formed sequence, is a separator that
+// is kept as it is.
+//
+// Only the two-byte sequences led by 0xC2 and 0xC3 encode U+0080 to U+00FF,
+// and a lead byte is never a continuation byte, so such a pair is a
+// character wherever it stands; the rules never need to decode anything
+// else. The bytes the rules look at around a word (digits, the space, the
+// newline, ':' ',' '.') are ASCII, which UTF-8 never uses inside a sequence.
+#pragma once
+
+#include <cstdint>
+
+namespace uniform::utf8 {
+
+constexpr bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// A lead byte of a character in U+0080..U+00FF.
+constexpr bool is_latin1_lead(unsigned char b) {
+  return b == 0xC2 || b == 0xC3;
+}
+
+// The Latin-1 byte that lead and cont encode; they must be a Latin-1 lead
+// and a continuation byte.
+constexpr unsigned char latin1_of(unsigned char lead, unsigned char cont) {
+  return static_cast<unsigned char>((lead & 0x1F) << 6 | (cont & 0x3F));
+}
+
+// The UTF-8 bytes of a Latin-1 byte of 0x80 and above.
+constexpr unsigned char lead_of(unsigned char latin1) {
+  return static_cast<unsigned char>(0xC0 | latin1 >> 6);
+}
+constexpr unsigned char continuation_of(unsigned char latin1) {
+  return static_cast<unsigned char>(0x80 | (latin1 & 0x3F));
+}
+
+}  // namespace uniform::utf8

@@ -1,0 +1,251 @@
+// UTF-8 text: the plain reference, character by character, and the pieces
+// that the Latin-1 kernels normalise through a Latin-1 translation.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "kernels/kernel.h"
+#include "kernels/utf8_pieces.h"
+#include "reference/utf8_loop.h"
+#include "support/normalise_in_memory.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string number = "N\xC3\x9AMERO";
+
+struct Case {
+  std::string name;
+  std::string input;
+  std::string output;
+};
+
+// The cases, with the reasons the rules give.
+const Case cases[] = {
+    {"the example", "custa 5\xE2\x82\xAC ou 10\xC2\xAA vez, 3\xC3\xA3o\n",
+     "custa " + number + "\xE2\x82\xAC ou " + number + " vez, " + number +
+         "\n"},
+    {"two-byte letters join", "a\xC3\xA7\xC3\xA3o 12\xC3\xA9 x\n",
+     "a\xC3\xA7\xC3\xA3o " + number + " x\n"},
+    {"a character above U+00FF ends a word",
+     "ab1\xC4\x80"
+     "cd\n",
+     number + "\xC4\x80"
+              "cd\n"},
+    {"a sign between digits",
+     "1\xE2\x80\x93"
+     "2\n",
+     number + "\xE2\x80\x93" + number + "\n"},
+    {"a byte-order mark is a separator", "\xEF\xBB\xBFwww.x\n",
+     "\xEF\xBB\xBF"
+     "SITE\n"},
+    {"a stray continuation byte",
+     "a\x80"
+     "1\n",
+     "a\x80" + number + "\n"},
+    {"a lead byte without its continuation",
+     "\xC3"
+     "1\n",
+     "\xC3" + number + "\n"},
+    {"a truncated three-byte sequence",
+     "5\xE2\x82"
+     "x\n",
+     number + "\xE2\x82"
+              "x\n"},
+    {"an overlong encoding",
+     "\xC0\xAF"
+     "1\n",
+     "\xC0\xAF" + number + "\n"},
+    {"an encoded surrogate",
+     "\xED\xA0\x80"
+     "a1\n",
+     "\xED\xA0\x80" + number + "\n"},
+    {"bytes that never start a sequence",
+     "\xF5\xFF"
+     "a@b\n",
+     "\xF5\xFF"
+     "E-MAIL\n"},
+    {"a Latin-1 symbol is a separator",
+     "1\xC2\xBA"
+     "2\n",
+     number + "\xC2\xBA" + number + "\n"},
+    {"ordinal and degree signs are letters",
+     "n\xC2\xBA 5\xC2\xB0"
+     "C\n",
+     "n\xC2\xBA " + number + "\n"},
+    {"the colon after a digit", "12:30 \xC3\xA0s\n",
+     number + ":" + number + " \xC3\xA0s\n"},
+    {"a full stop before the newline", "www.a\xC3\xA9.\n", "SITE.\n"},
+    {"zero bytes are dropped before decoding",
+     "\xC3\x00\xA9"
+     "1\n"s,
+     number + "\n"},
+    {"a last line gets its newline", "\xE2\x82\xAC", "\xE2\x82\xAC\n"},
+    {"the placeholder byte itself",
+     "a\x01"
+     "1\xE2\x82\xAC\x01\n",
+     "a\x01" + number + "\xE2\x82\xAC\x01\n"},
+    {"a word of letters beyond U+00FF",
+     "\xC5\x82\xC3\xB3"
+     "d\xC5\xBA\n",
+     "\xC5\x82\xC3\xB3"
+     "d\xC5\xBA\n"},
+};
+
+TEST(Utf8Reference, Cases) {
+  for (const Case& c : cases) {
+    EXPECT_EQ(uniform::utf8_reference(c.input), c.output) << c.name;
+  }
+}
+
+TEST(Utf8Reference, CountsLines) {
+  std::uint64_t lines = 0;
+  uniform::utf8_reference("a\n\xE2\x82\xAC\nb", &lines);
+  EXPECT_EQ(lines, 3u);
+  uniform::utf8_reference("", &lines);
+  EXPECT_EQ(lines, 0u);
+}
+
+std::string utf8_of_latin1(std::string_view latin1) {
+  std::string out;
+  for (const char ch : latin1) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 0x80) {
+      out.push_back(ch);
+    } else {
+      out.push_back(static_cast<char>(0xC0 | b >> 6));
+      out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+    }
+  }
+  return out;
+}
+
+// Text of the bytes the rules care about, Latin-1 letters among them.
+std::string random_latin1(std::mt19937& rng, std::size_t n) {
+  static const std::string alphabet =
+      "ab w.t:fph@/,.: \n019\xE9\xE7\xC3\xAA\xB0\xBA\xA0\xD7\x80\x01";
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) {
+    s.push_back(rng() % 8 == 0 ? static_cast<char>(rng() % 256)
+                               : alphabet[rng() % alphabet.size()]);
+  }
+  return s;
+}
+
+TEST(Utf8Reference, IsTheLatin1ReferenceOnTextThatConverts) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 2000; ++round) {
+    const std::string latin1 = random_latin1(rng, rng() % 80);
+    EXPECT_EQ(uniform::utf8_reference(utf8_of_latin1(latin1)),
+              utf8_of_latin1(test_support::reference(latin1).output))
+        << testing::PrintToString(latin1);
+  }
+}
+
+// UTF-8 of every kind: Latin-1 letters, other characters, pieces of
+// sequences, lead bytes and continuation bytes alone.
+std::string random_utf8(std::mt19937& rng, std::size_t n) {
+  static const std::string parts[] = {"a",
+                                      "w",
+                                      "t",
+                                      "p",
+                                      "h",
+                                      "f",
+                                      "@",
+                                      "/",
+                                      ":",
+                                      ",",
+                                      ".",
+                                      " ",
+                                      "\n",
+                                      "1",
+                                      "9",
+                                      "\x01",
+                                      "\0"s,
+                                      "\xC3\xA9",
+                                      "\xC3\x87",
+                                      "\xC2\xAA",
+                                      "\xC2\xB0",
+                                      "\xC2\xBA",
+                                      "\xC2\xA0",
+                                      "\xC3\x97",
+                                      "\xC3",
+                                      "\xC2",
+                                      "\x80",
+                                      "\xBF",
+                                      "\xE2\x82\xAC",
+                                      "\xE2\x82",
+                                      "\xEF\xBB\xBF",
+                                      "\xF0\x9F\x98\x80",
+                                      "\xED\xA0\x80",
+                                      "\xC0\x80",
+                                      "\xFF",
+                                      "\xC4\x80"};
+  std::string s;
+  while (s.size() < n) {
+    if (rng() % 16 == 0) {
+      s.push_back(static_cast<char>(rng() % 256));
+    } else {
+      s += parts[rng() % std::size(parts)];
+    }
+  }
+  return s;
+}
+
+TEST(Utf8Pieces, EveryKernelMatchesTheReferenceOnOnePiece) {
+  std::mt19937 rng(11);
+  uniform::Utf8Scratch scratch;
+  for (int round = 0; round < 3000; ++round) {
+    // A piece ends with its line, as the reader cuts it.
+    const std::string text = random_utf8(rng, rng() % 200) + "\n";
+    const std::string expected = uniform::utf8_reference(text);
+    for (const uniform::Kernel* kernel : uniform::available_kernels()) {
+      uniform::PieceBuffer out;
+      uniform::normalise_utf8_piece(*kernel, text, false, out, scratch);
+      ASSERT_EQ(std::string(out.data(), out.size()), expected)
+          << kernel->name << " on " << testing::PrintToString(text);
+    }
+  }
+}
+
+TEST(Utf8Pieces, CasesThroughEveryKernel) {
+  uniform::Utf8Scratch scratch;
+  for (const Case& c : cases) {
+    if (c.input.empty() || c.input.back() != '\n') continue;
+    for (const uniform::Kernel* kernel : uniform::available_kernels()) {
+      uniform::PieceBuffer out;
+      uniform::normalise_utf8_piece(*kernel, c.input, false, out, scratch);
+      EXPECT_EQ(std::string(out.data(), out.size()), c.output)
+          << kernel->name << ": " << c.name;
+    }
+  }
+}
+
+// Two-byte letters and other characters on each side of a 64-byte block's
+// edge, next to every trigger.
+TEST(Utf8Pieces, LettersAndTriggersAcrossBlockEdges) {
+  const std::string around[] = {
+      "\xC3\xA9", "\xE2\x82\xAC", "\xC3", "\x80", "1",
+      "@",        "www",          ". ",   ",",    ":"};
+  uniform::Utf8Scratch scratch;
+  for (std::size_t offset = 40; offset < 140; ++offset) {
+    for (const std::string& a : around) {
+      for (const std::string& b : around) {
+        const std::string text = std::string(offset, 'x') + a + b + "y\n";
+        const std::string expected = uniform::utf8_reference(text);
+        for (const uniform::Kernel* kernel : uniform::available_kernels()) {
+          uniform::PieceBuffer out;
+          uniform::normalise_utf8_piece(*kernel, text, false, out, scratch);
+          ASSERT_EQ(std::string(out.data(), out.size()), expected)
+              << kernel->name << " at " << offset << ": "
+              << testing::PrintToString(a + b);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
