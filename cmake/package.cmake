@@ -1,26 +1,128 @@
-# `cpack -G DEB` in the build tree makes uniform_VERSION_ARCH.deb from the
-# install rules, with its library dependencies found by dpkg-shlibdeps.
+# `cpack -G DEB` in the build tree makes two Debian packages from the
+# install components of cmake/install.cmake, with their library
+# dependencies found by dpkg-shlibdeps:
+#   uniform_VERSION-REVISION_ARCH.deb          the programs, their manual pages
+#   libuniform-dev_VERSION-REVISION_ARCH.deb   library, header, CMake files
 set(UNIFORM_MAINTAINER "uniform developers <uniform@example.org>"
-    CACHE STRING "Maintainer field of the Debian package")
+    CACHE STRING "Maintainer field of the Debian packages")
+
+# Component name -> Debian package.
+set(UNIFORM_DEB_COMPONENTS program development)
+set(UNIFORM_DEB_PACKAGE_program uniform)
+set(UNIFORM_DEB_PACKAGE_development libuniform-dev)
+
+# What Debian asks of every package beyond the installed files: the manual
+# pages compressed, a copyright file and the Debian changelog, and where a
+# lintian tag is wrong for this project, the override saying why. They are
+# EXCLUDE_FROM_ALL, so that only a component install, which is what cpack
+# does, puts them in; a plain `cmake --install` leaves them out.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(packaging ${PROJECT_SOURCE_DIR}/packaging)
+
+  # The Debian revision comes from the latest changelog entry, and the
+  # upstream version there must be the project's, so that the package's
+  # version and its changelog's always agree: a new version needs a new
+  # entry in packaging/changelog.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${packaging}/changelog)
+  file(STRINGS ${packaging}/changelog latest LIMIT_COUNT 1)
+  if(NOT latest MATCHES "^uniform \\(([^ ()-]+)-([^ ()-]+)\\) ")
+    message(FATAL_ERROR "packaging/changelog: the first line is not "
+            "'uniform (VERSION-REVISION) ...' but: ${latest}")
+  endif()
+  if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "packaging/changelog: the latest entry is for "
+            "${CMAKE_MATCH_1}, the project is ${PROJECT_VERSION}; add an entry "
+            "for ${PROJECT_VERSION}")
+  endif()
+  set(UNIFORM_DEB_REVISION ${CMAKE_MATCH_2})
+
+  # gzip -9n: Debian's compression, with no name or time stamp stored, so
+  # that the same sources make the same package.
+  find_program(UNIFORM_GZIP gzip REQUIRED)
+  set(deb_dir ${PROJECT_BINARY_DIR}/deb)
+  set(deb_files)
+  function(uniform_deb_gzip source output)
+    string(REGEX REPLACE "\\.gz$" "" plain "${output}")
+    get_filename_component(dir "${output}" DIRECTORY)
+    add_custom_command(OUTPUT "${output}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${dir}"
+      COMMAND ${CMAKE_COMMAND} -E copy "${source}" "${plain}"
+      COMMAND ${UNIFORM_GZIP} -9nf "${plain}"
+      DEPENDS "${source}" VERBATIM)
+    set(deb_files ${deb_files} "${output}" PARENT_SCOPE)
+  endfunction()
+
+  foreach(page IN LISTS UNIFORM_MAN_PAGES)
+    get_filename_component(name "${page}" NAME)
+    string(REGEX REPLACE "^.*\\.([^.]+)$" "\\1" section "${page}")
+    uniform_deb_gzip(${PROJECT_SOURCE_DIR}/${page} ${deb_dir}/man/${name}.gz)
+    install(FILES ${deb_dir}/man/${name}.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section}
+            COMPONENT program EXCLUDE_FROM_ALL)
+  endforeach()
+
+  uniform_deb_gzip(${packaging}/changelog ${deb_dir}/changelog.Debian.gz)
+  foreach(component IN LISTS UNIFORM_DEB_COMPONENTS)
+    set(package ${UNIFORM_DEB_PACKAGE_${component}})
+    install(FILES ${packaging}/copyright ${deb_dir}/changelog.Debian.gz
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
+            COMPONENT ${component} EXCLUDE_FROM_ALL)
+    # One file of overrides, each with its reason, holds for both packages.
+    install(FILES ${packaging}/lintian-overrides
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+            RENAME ${package} COMPONENT ${component} EXCLUDE_FROM_ALL)
+  endforeach()
+  add_custom_target(uniform_deb_files ALL DEPENDS ${deb_files})
+endif()
 
 set(CPACK_PACKAGE_NAME uniform)
 set(CPACK_PACKAGE_VENDOR "uniform developers")
 set(CPACK_PACKAGE_CONTACT ${UNIFORM_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "normalise Latin-1 text: sites, e-mails and numbers become labels")
-set(CPACK_PACKAGE_DESCRIPTION
-    "uniform copies a Latin-1 text file to FILE.uniform, replacing every word
-that holds www, ftp or http by SITE, every other word with @ by E-MAIL and
-every other word with a digit by NUMERO, for language models and speech
-recognisers. It works line by line, so split corpora can be normalised in
-parallel. The package also holds the static library, its header
-<uniform/normalise.h> and the CMake package files for find_package(uniform).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# An install makes its folders with the umask's bits, 0775 under a umask of
+# 002; Debian wants 0755.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+    WORLD_READ WORLD_EXECUTE)
 
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL ${UNIFORM_DEB_COMPONENTS})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION text)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${UNIFORM_DEB_REVISION})
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# The first line of each description is its synopsis. The descriptions are
+# UTF-8, as Debian's control files are; the label is NÚMERO there, and the
+# Latin-1 byte 0xDA only in what the program writes.
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME ${UNIFORM_DEB_PACKAGE_program})
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION text)
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PROGRAM_DESCRIPTION
+    "normalise Latin-1 text: sites, e-mails and numbers become labels
+uniform copies a Latin-1 text file to FILE.uniform, replacing every word
+that holds www, ftp or http by SITE, every other word with @ by E-MAIL and
+every other word with a digit by NÚMERO, for language models and speech
+recognisers. It works line by line, so split corpora can be normalised in
+parallel.
+.
+The same normalisation, as a C++ library call, is in libuniform-dev.")
+
+# A static library with its header: it needs no shared library at run
+# time, and nothing of the program's package.
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME ${UNIFORM_DEB_PACKAGE_development})
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
+    "C++ library to normalise Latin-1 text: sites, e-mails, numbers
+The static library libuniform.a and its header <uniform/normalise.h>
+declare uniform::normalise(), which returns exactly the bytes that the
+program uniform writes: every word that holds www, ftp or http becomes
+SITE, every other word with @ becomes E-MAIL and every other word with a
+digit becomes NÚMERO.
+.
+The CMake package files let a project use it through find_package(uniform)
+and the target uniform::uniform.")
 
 include(CPack)

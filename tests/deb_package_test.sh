@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Builds the Debian package with CPack, installs it on this machine with
-# apt-get, checks the program, its manual page and the CMake package from
-# /usr, then removes it again. Exits 77 (skipped) when it may not or must
-# not touch the machine.
+# Builds the two Debian packages, uniform and libuniform-dev, with CPack,
+# holds them to lintian and checks what each one holds, installs them on
+# this machine with dpkg, checks the program, its manual page and the CMake
+# package from /usr (the library with uniform already gone again), then
+# purges both. Exits 77 (skipped) when it may not or must not touch the
+# machine, or when lintian is missing once everything else has passed.
 # Usage: deb_package_test.sh BUILD_DIR CONSUMER_SOURCE SANITISED(0|1) UNINSTALL
 set -euo pipefail
 build=$1 consumer=$2 sanitised=$3 uninstall=$4
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
 
 skip() { echo "skipped: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -13,77 +16,243 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 [ "$sanitised" = 0 ] ||
   skip "sanitiser builds are never packaged (the package would need libasan)"
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
-command -v apt-get >/dev/null || skip "not a Debian machine"
+command -v dpkg >/dev/null || skip "not a Debian machine"
 
 # Another run of this suite on the same machine waits here, so that two
-# runs never install or remove the package under each other. The lock is
+# runs never install or remove the packages under each other. The lock is
 # on dpkg's own folder, which every Debian machine has, so that no lock
 # file is left behind.
 exec 9</var/lib/dpkg
 flock 9
 
-installed() {
-  [ "$(dpkg-query -W -f='${db:Status-Status}' uniform 2>/dev/null)" = installed ]
-}
-installed && skip "a uniform package is already installed; leaving it alone"
+packages=(uniform libuniform-dev)
+# dpkg's state of a package: empty or not-installed when the machine has
+# never had it or it was purged.
+state() { dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null || true; }
+installed() { [ "$(state "$1")" = installed ]; }
+for p in "${packages[@]}"; do
+  case $(state "$p") in
+    "" | not-installed) ;;
+    *) skip "package $p is on this machine ($(state "$p")); leaving it alone" ;;
+  esac
+done
 
 tmp=$(mktemp -d)
-chmod 755 "$tmp" # apt's download user reads the .deb from here
+chmod 755 "$tmp" # lintian reads the packages from here as nobody
+# dpkg, waiting up to two minutes while apt or another dpkg holds its lock.
+run_dpkg() {
+  local tries=0
+  until dpkg "$@" >"$tmp/dpkg.log" 2>&1; do
+    if ! grep -q 'lock' "$tmp/dpkg.log" || [ $((tries += 1)) -gt 120 ]; then
+      cat "$tmp/dpkg.log" >&2
+      return 1
+    fi
+    sleep 1
+  done
+}
+# Anything still installed was installed here: the check above skips
+# when either package was on the machine before.
 cleanup() {
-  if installed; then apt-get remove -y -q uniform >/dev/null 2>&1 || true; fi
+  for p in "${packages[@]}"; do
+    if [ -n "$(state "$p")" ] && [ "$(state "$p")" != not-installed ]; then
+      run_dpkg --purge "$p" || true
+    fi
+  done
   rm -rf "$tmp"
 }
 trap cleanup EXIT
 
-(cd "$build" && cpack -G DEB -B "$tmp") >"$tmp/cpack.log" ||
+# Under a umask of 002 an install makes group-writable folders, which the
+# packages must not inherit.
+(umask 002 && cd "$build" && cpack -G DEB -B "$tmp") >"$tmp/cpack.log" 2>&1 ||
   { cat "$tmp/cpack.log" >&2; fail "cpack failed"; }
-debs=("$tmp"/uniform_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "no single .deb made"
-deb=${debs[0]}
+all_debs=("$tmp"/*.deb)
+[ ${#all_debs[@]} -eq 2 ] || fail "cpack made ${#all_debs[@]} packages: ${all_debs[*]}"
+deb_of() {
+  local d=("$tmp/$1"_*.deb)
+  [ ${#d[@]} -eq 1 ] && [ -f "${d[0]}" ] || fail "no single $1 .deb"
+  echo "${d[0]}"
+}
+deb=$(deb_of uniform)
+dev_deb=$(deb_of libuniform-dev)
 
-[ "$(dpkg-deb -f "$deb" Package)" = uniform ] || fail "package name"
-[ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
-dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "no dependency on libc6"
+# --- Control fields.
+for p in "${packages[@]}"; do
+  d=$(deb_of "$p")
+  [ "$(dpkg-deb -f "$d" Package)" = "$p" ] || fail "$d: package name"
+  [ -n "$(dpkg-deb -f "$d" Maintainer)" ] || fail "$p: no maintainer"
+  dpkg-deb -f "$d" | iconv -f UTF-8 -t UTF-8 >/dev/null ||
+    fail "$p: the control fields are not UTF-8"
+  # The extended description names the label as it is spelt, in UTF-8.
+  dpkg-deb -f "$d" Description | tail -n +2 | grep -q $'N\xc3\x9aMERO' ||
+    fail "$p: the extended description does not name NÚMERO"
+done
+version=$(dpkg-deb -f "$deb" Version)
+[[ $version =~ ^[0-9.]+-[0-9]+$ ]] || fail "version $version has no Debian revision"
+[ "$(dpkg-deb -f "$dev_deb" Version)" = "$version" ] || fail "the two versions differ"
+[ "$(dpkg-deb -f "$deb" Section)" = text ] || fail "uniform: section"
+[ "$(dpkg-deb -f "$dev_deb" Section)" = libdevel ] || fail "libuniform-dev: section"
+dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "uniform: no dependency on libc6"
+# A static library and its header need nothing installed to be used.
+relations=$(dpkg-deb -f "$dev_deb" Depends Pre-Depends Recommends)
+[ -z "$relations" ] || fail "libuniform-dev has relations: $relations"
 
-DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
-  -o DPkg::Lock::Timeout=120 "$deb" >"$tmp/apt.log" 2>&1 ||
-  { cat "$tmp/apt.log" >&2; fail "apt-get install failed"; }
-installed || fail "package not installed after apt-get install"
+# --- What each package holds.
+list() { dpkg-deb -c "$1" | awk '{ sub(/^\.\//, "", $6); print $6 }' | grep -v '/$'; }
+list "$deb" >"$tmp/uniform.files"
+list "$dev_deb" >"$tmp/libuniform-dev.files"
+holds() { grep -qx "$2" "$tmp/$1.files" || fail "$1 does not hold $2"; }
+lacks() { ! grep -q "$2" "$tmp/$1.files" || fail "$1 holds $(grep "$2" "$tmp/$1.files")"; }
+
+holds uniform usr/bin/uniform
+holds uniform usr/share/man/man1/uniform.1.gz
+lacks uniform '^usr/include/\|^usr/lib/'
+lacks uniform '^usr/share/man/.*[^z]$' # a page not compressed
+# Every program comes with its manual page.
+while read -r f; do
+  holds uniform "usr/share/man/man1/${f#usr/bin/}.1.gz"
+done < <(grep '^usr/bin/' "$tmp/uniform.files")
+
+holds libuniform-dev usr/include/uniform/normalise.h
+holds libuniform-dev usr/lib/libuniform.a
+for f in uniformConfig uniformConfigVersion uniformTargets; do
+  holds libuniform-dev "usr/lib/cmake/uniform/$f.cmake"
+done
+lacks libuniform-dev '^usr/bin/\|^usr/share/man/'
+
+for p in "${packages[@]}"; do
+  holds "$p" "usr/share/doc/$p/copyright"
+  holds "$p" "usr/share/doc/$p/changelog.Debian.gz"
+  dpkg-deb -x "$(deb_of "$p")" "$tmp/root-$p"
+done
+
+# Every folder 0755 and every file 0644, but the programs 0755, all root's.
+for d in "$deb" "$dev_deb"; do dpkg-deb -c "$d"; done | awk '
+  $2 != "root/root" { print "owner " $2 ": " $6 }
+  /^d/ && $1 != "drwxr-xr-x" { print "mode " $1 ": " $6 }
+  /^-/ && $1 != ($6 ~ /^\.\/usr\/bin\// ? "-rwxr-xr-x" : "-rw-r--r--") { print "mode " $1 ": " $6 }
+' >"$tmp/modes"
+[ ! -s "$tmp/modes" ] || fail "ownership or permissions: $(cat "$tmp/modes")"
+
+file -b "$tmp/root-uniform/usr/bin/uniform" | grep -q ', stripped' ||
+  fail "the program is not stripped: $(file -b "$tmp/root-uniform/usr/bin/uniform")"
+
+# gzip -9n: no file name and no time stamp in the header, so the same
+# sources make the same bytes; and the text must be the source's own.
+gzipped_from() {
+  local gz=$1 source=$2 flags mtime
+  read -r flags mtime < <(od -An -tu1 -j3 -N5 "$gz" |
+    awk '{ print $1, $2 + $3 + $4 + $5 }')
+  [ $((flags & 8)) -eq 0 ] || fail "$gz stores a file name (not gzip -n)"
+  [ "$mtime" -eq 0 ] || fail "$gz stores a time stamp (not gzip -n)"
+  gzip -dc "$gz" | cmp -s - "$source" || fail "$gz is not $source"
+}
+while read -r f; do
+  gzipped_from "$tmp/root-uniform/$f" "$source_dir/man/$(basename "$f" .gz)"
+done < <(grep '^usr/share/man/' "$tmp/uniform.files")
+for p in "${packages[@]}"; do
+  doc=$tmp/root-$p/usr/share/doc/$p
+  gzipped_from "$doc/changelog.Debian.gz" "$source_dir/packaging/changelog"
+  cmp -s "$doc/copyright" "$source_dir/packaging/copyright" ||
+    fail "$p: copyright is not packaging/copyright"
+  [ "$(gzip -dc "$doc/changelog.Debian.gz" | sed -n '1s/^[^ ]* (\([^)]*\)).*/\1/p')" = \
+    "$version" ] || fail "$p: the changelog's latest entry is not $version"
+done
+head -n 1 "$source_dir/packaging/copyright" |
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "copyright is not in the machine-readable format"
+
+# Between them the packages hold all that `cmake --install` installs, with
+# the manual pages compressed, and beyond it only Debian's own files.
+cmake --install "$build" --prefix "$tmp/plain" >"$tmp/install.log"
+(cd "$tmp/plain" && find . -type f | sed 's|^\./|usr/|; s|^\(usr/share/man/.*\)|\1.gz|') |
+  sort >"$tmp/plain.files"
+cat "$tmp/uniform.files" "$tmp/libuniform-dev.files" |
+  grep -v '^usr/share/doc/\|^usr/share/lintian/overrides/' | sort >"$tmp/packaged.files"
+diff "$tmp/plain.files" "$tmp/packaged.files" >"$tmp/files.diff" ||
+  fail "packages and cmake --install differ (< install only, > packages only):
+$(cat "$tmp/files.diff")"
+
+# --- lintian. It unpacks what it checks, and warns against doing that as
+# root: it runs as nobody, which needs nothing more here. Its exit status
+# would count the overridden tags that --show-overrides lists, so it only
+# reports here and the errors and warnings are read from what it prints.
+no_lintian=""
+if command -v lintian >/dev/null; then
+  lint=(lintian --fail-on none --show-overrides "$deb" "$dev_deb")
+  if id nobody >/dev/null 2>&1 && command -v runuser >/dev/null; then
+    lint=(runuser -u nobody -- "${lint[@]}")
+  fi
+  "${lint[@]}" >"$tmp/lintian.log" 2>&1 ||
+    { cat "$tmp/lintian.log" >&2; fail "lintian did not run"; }
+  echo "lintian:"
+  sed 's/^/  /' "$tmp/lintian.log"
+  ! grep -q '^[EW]: ' "$tmp/lintian.log" || fail "lintian found errors or warnings"
+else
+  no_lintian=1
+fi
+
+# --- Installed.
+run_dpkg --install "$deb" "$dev_deb" || fail "dpkg --install failed"
+for p in "${packages[@]}"; do installed "$p" || fail "$p not installed"; done
 
 printf 'site www.a.b mail a@b 42\n' >"$tmp/in.txt"
+want=$'site SITE mail E-MAIL N\xdaMERO'
 [ "$(/usr/bin/uniform "$tmp/in.txt")" = "Sentence 1" ] || fail "progress"
-[ "$(cat "$tmp/in.txt.uniform")" = $'site SITE mail E-MAIL N\xdaMERO' ] ||
-  fail "installed program output"
+[ "$(cat "$tmp/in.txt.uniform")" = "$want" ] || fail "installed program output"
 
 if command -v man >/dev/null; then
-  [ "$(man -w uniform)" = /usr/share/man/man1/uniform.1 ] ||
+  [ "$(man -w uniform)" = /usr/share/man/man1/uniform.1.gz ] ||
     fail "man -w uniform: $(man -w uniform 2>&1)"
 fi
 
-# The development part: find_package(uniform) from the system prefix.
+# The uninstall script for `cmake --install` leaves the packages' files to
+# the package manager, whichever of them holds a file.
+refused() {
+  if "$uninstall" /usr >"$tmp/uninstall.log" 2>&1; then
+    fail "scripts/uninstall /usr removed the packages' files"
+  fi
+  grep -q 'belong to an installed Debian package' "$tmp/uninstall.log" ||
+    fail "scripts/uninstall refused for another reason: $(cat "$tmp/uninstall.log")"
+  local f
+  for f in "$@"; do
+    grep -qx "  $f" "$tmp/uninstall.log" ||
+      fail "scripts/uninstall did not name $f: $(cat "$tmp/uninstall.log")"
+    [ -f "$f" ] || fail "scripts/uninstall /usr removed $f"
+  done
+}
+refused /usr/bin/uniform /usr/include/uniform/normalise.h /usr/lib/libuniform.a
+
+# The library on its own: with uniform purged, libuniform-dev alone is
+# what find_package(uniform) finds in /usr.
+run_dpkg --purge uniform || fail "dpkg --purge uniform failed"
+installed libuniform-dev || fail "purging uniform removed libuniform-dev"
+for f in /usr/bin/uniform /usr/share/man/man1/uniform.1.gz /usr/share/doc/uniform; do
+  [ ! -e "$f" ] || fail "left behind by uniform: $f"
+done
+refused /usr/include/uniform/normalise.h /usr/lib/libuniform.a
+
 cmake -S "$consumer" -B "$tmp/consumer" -G Ninja >"$tmp/consumer.log" 2>&1 &&
   cmake --build "$tmp/consumer" >>"$tmp/consumer.log" 2>&1 ||
   { cat "$tmp/consumer.log" >&2; fail "consumer against /usr"; }
 grep -q 'uniform_DIR:PATH=/usr/lib/cmake/uniform' "$tmp/consumer/CMakeCache.txt" ||
   fail "consumer did not use the package in /usr"
-[ "$("$tmp/consumer/consumer" <"$tmp/in.txt" 2>/dev/null)" = \
-  $'site SITE mail E-MAIL N\xdaMERO' ] || fail "consumer output"
+[ "$("$tmp/consumer/consumer" <"$tmp/in.txt" 2>/dev/null)" = "$want" ] ||
+  fail "consumer output"
 
-# The uninstall script for `cmake --install` leaves the package's files to
-# the package manager.
-if "$uninstall" /usr >"$tmp/uninstall.log" 2>&1; then
-  fail "scripts/uninstall /usr removed the package's files"
-fi
-grep -q 'belong to an installed Debian package' "$tmp/uninstall.log" ||
-  fail "scripts/uninstall refused for another reason: $(cat "$tmp/uninstall.log")"
-[ -f /usr/bin/uniform ] && [ -f /usr/include/uniform/normalise.h ] ||
-  fail "scripts/uninstall /usr removed a file"
-
-apt-get remove -y -q -o DPkg::Lock::Timeout=120 uniform >"$tmp/apt.log" 2>&1 ||
-  { cat "$tmp/apt.log" >&2; fail "apt-get remove failed"; }
-! installed || fail "still installed after apt-get remove"
-for f in /usr/bin/uniform /usr/share/man/man1/uniform.1 /usr/lib/libuniform.a \
-  /usr/include/uniform /usr/lib/cmake/uniform; do
+run_dpkg --purge libuniform-dev || fail "dpkg --purge libuniform-dev failed"
+for p in "${packages[@]}"; do
+  case $(state "$p") in
+    "" | not-installed) ;;
+    *) fail "$p is still on the machine: $(state "$p")" ;;
+  esac
+done
+for f in /usr/lib/libuniform.a /usr/include/uniform /usr/lib/cmake/uniform \
+  /usr/share/doc/libuniform-dev /usr/share/lintian/overrides/uniform \
+  /usr/share/lintian/overrides/libuniform-dev; do
   [ ! -e "$f" ] || fail "left behind: $f"
 done
-echo "Debian package: ok"
+
+[ -z "$no_lintian" ] ||
+  skip "lintian is not installed (scripts/install-deps installs it); all else passed"
+echo "Debian packages: ok"
