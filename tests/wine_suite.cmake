@@ -1,7 +1,14 @@
 # The end-to-end suite once more, against the Windows build run under Wine,
 # with its own Wine prefix in the build folder.
-set(UNIFORM_WINDOWS_EXE "${PROJECT_SOURCE_DIR}/build/windows/src/uniform.exe"
-    CACHE FILEPATH "The Windows build of uniform that the Wine suite runs")
+
+# The Windows program is built by the suite itself, from this source tree,
+# in this build folder: a uniform.exe from anywhere else could be older than
+# the sources, or from another checkout, and the suite would pass or fail
+# for code that is not the code under test.
+set(windows_dir "${PROJECT_BINARY_DIR}/windows")
+set(windows_exe "${windows_dir}/src/uniform.exe")
+# The path that earlier versions of this file cached, outside the build folder.
+unset(UNIFORM_WINDOWS_EXE CACHE)
 
 set(wine_dir "${CMAKE_CURRENT_BINARY_DIR}/wine")
 set(wine_env
@@ -15,17 +22,41 @@ set(wine_env
     "XDG_DATA_HOME=${wine_dir}/home/.local/share"
     "XDG_CACHE_HOME=${wine_dir}/home/.cache")
 
+# The fixture "wine" has two set-up steps, which ctest runs side by side:
+# the prefix, and the program.
 add_test(NAME wine.prefix
          COMMAND "${CMAKE_COMMAND}" -D "READY_FILE=${wine_dir}/ready"
                  -P "${CMAKE_CURRENT_SOURCE_DIR}/wine_prefix.cmake")
 set_tests_properties(wine.prefix PROPERTIES
                      FIXTURES_SETUP wine ENVIRONMENT "${wine_env}" TIMEOUT 300)
 
+# The windows preset's own configuration, in this build folder: configuring
+# again each time costs little and picks up any change to the presets or the
+# toolchain file; ninja then rebuilds only what changed. Without the
+# cross-compiler (the one cmake/mingw-w64-i686.cmake names) the step is
+# skipped, and a program left from an earlier build is removed, so that the
+# suite skips as "program not built" and never runs a stale one. A build
+# that fails fails this step, and the suite is then not run.
+add_test(NAME wine.build
+         COMMAND sh -c [[
+           cmake=$1 source=$2 build=$3 compiler=$4
+           if ! command -v "$compiler" >/dev/null; then
+             rm -f "$build/src/uniform.exe"
+             echo "skipped: $compiler is not installed (scripts/install-deps installs it)"
+             exit 77
+           fi
+           "$cmake" -S "$source" --preset windows -B "$build" &&
+             "$cmake" --build "$build"
+         ]] sh "${CMAKE_COMMAND}" "${PROJECT_SOURCE_DIR}" "${windows_dir}"
+            i686-w64-mingw32-g++-posix)
+set_tests_properties(wine.build PROPERTIES
+                     FIXTURES_SETUP wine SKIP_RETURN_CODE 77 TIMEOUT 900)
+
 gtest_discover_tests(e2e_tests TEST_PREFIX "wine." TEST_LIST wine_e2e_tests)
 
 # gtest_discover_tests passes a single environment variable through, and
 # Wine needs several: they are set when ctest loads the discovered tests.
-set(env ${wine_env} "UNIFORM_BINARY=${UNIFORM_WINDOWS_EXE}"
+set(env ${wine_env} "UNIFORM_BINARY=${windows_exe}"
         UNIFORM_LAUNCHER=wine UNIFORM_TARGET=windows
         "UNIFORM_LAUNCHER_READY=${wine_dir}/ready")
 set(env_file "${CMAKE_CURRENT_BINARY_DIR}/wine_suite_env.cmake")
