@@ -6,14 +6,15 @@
 
 namespace {
 
-int run(int argc, char** argv, uniform::ByteSink& console) {
+int run(int argc, char** argv, uniform::ByteSink& console,
+        uniform::ByteSink& warnings) {
   if (argc < 2) {
     uniform::ByteWriter out(console);
     out.write("\tERROR: no input file given (usage: uniform FILE)\n");
     out.flush();
     return uniform::exit_failure;
   }
-  return uniform::uniform(argv[1], console);
+  return uniform::uniform(argv[1], console, warnings);
 }
 
 }  // namespace
@@ -21,11 +22,14 @@ int run(int argc, char** argv, uniform::ByteSink& console) {
 int main(int argc, char** argv) {
   uniform::platform::prepare_process();
   uniform::ByteSink& console = uniform::platform::standard_output();
+  uniform::ByteSink& warnings = uniform::platform::standard_error();
   if constexpr (uniform::platform::text_mode) {
-    // Standard output is a text stream too: its lines end as the system's.
+    // Standard output and standard error are text streams too: their lines
+    // end as the system's.
     uniform::TextModeSink text_console(console);
-    return run(argc, argv, text_console);
+    uniform::TextModeSink text_warnings(warnings);
+    return run(argc, argv, text_console, text_warnings);
   } else {
-    return run(argc, argv, console);
+    return run(argc, argv, console, warnings);
   }
 }

@@ -2,10 +2,12 @@
 
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "io/byte_writer.h"
 #include "io/console.h"
 #include "io/text_mode.h"
+#include "io/utf8_sniffer.h"
 #include "pieces/pipeline.h"
 #include "platform/files.h"
 
@@ -15,14 +17,20 @@ namespace {
 
 constexpr std::string_view output_suffix = ".uniform";
 
-// The files as the platform's text streams show them.
-StreamEnd run_files(ByteSource& input, ByteSink& output, ByteWriter& console) {
+// The files as the platform's text streams show them. The input is judged
+// as the run reads it, after the text stream (a 0x1A ends what is read),
+// and on the way to the first piece: the window is shorter than a piece,
+// so a warning comes before the first progress line.
+StreamEnd run_files(ByteSource& input, ByteSink& output, ByteWriter& console,
+                    ByteSink& warnings, std::string_view filename) {
   if constexpr (platform::text_mode) {
     TextModeSource text_input(input);
+    Utf8Sniffer sniffed(text_input, warnings, utf8_warning(filename));
     TextModeSink text_output(output);
-    return normalise_stream(text_input, text_output, &console);
+    return normalise_stream(sniffed, text_output, &console);
   } else {
-    return normalise_stream(input, output, &console);
+    Utf8Sniffer sniffed(input, warnings, utf8_warning(filename));
+    return normalise_stream(sniffed, output, &console);
   }
 }
 
@@ -33,7 +41,7 @@ int fail(ByteWriter& console, std::string_view what, std::string_view path,
   return exit_failure;
 }
 
-int run(const char* filename, ByteWriter& console) {
+int run(const char* filename, ByteWriter& console, ByteSink& warnings) {
   const auto input = platform::open_input(filename);
   if (!input) return fail(console, "can not open file", filename);
 
@@ -46,7 +54,8 @@ int run(const char* filename, ByteWriter& console) {
   }
   if (!created.output) return fail(console, "can not create file", out_path);
 
-  switch (run_files(*input, created.output->sink(), console)) {
+  switch (
+      run_files(*input, created.output->sink(), console, warnings, filename)) {
     case StreamEnd::read_failed:
       return fail(console, "can not read file", filename);
     case StreamEnd::write_failed:
@@ -63,10 +72,21 @@ int run(const char* filename, ByteWriter& console) {
 
 }  // namespace
 
-int uniform(const char* filename, ByteSink& console_sink) {
+std::string utf8_warning(std::string_view filename) {
+  std::string line = "uniform: warning: ";
+  line.append(filename);
+  line.append(
+      " looks like UTF-8 text; uniform reads Latin-1 (use uniformcat "
+      "--utf8 ");
+  line.append(filename);
+  line.append(", or convert it first with iconv -f UTF-8 -t LATIN1)\n");
+  return line;
+}
+
+int uniform(const char* filename, ByteSink& console_sink, ByteSink& warnings) {
   ByteWriter console(console_sink, std::size_t{1} << 16);
   try {
-    return run(filename, console);
+    return run(filename, console, warnings);
   } catch (const std::bad_alloc&) {
     // Caught here, once the output has been removed on the way out and the
     // memory of the run is free again for the line.
