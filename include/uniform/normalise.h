@@ -32,4 +32,13 @@ namespace uniform {
 std::string normalise(std::string_view latin1_text,
                       std::uint64_t* sentences = nullptr);
 
+// The same for UTF-8 text, as `uniformcat --utf8` normalises it: each
+// character U+0000 to U+00FF is read as the Latin-1 byte of that value, and
+// every other character, and every byte that is not part of a well-formed
+// UTF-8 sequence, is a separator kept byte for byte. Labels are UTF-8
+// ("N\xC3\x9AMERO"). For any Latin-1 text T, normalise_utf8 of T in UTF-8
+// is normalise(T) in UTF-8.
+std::string normalise_utf8(std::string_view utf8_text,
+                           std::uint64_t* sentences = nullptr);
+
 }  // namespace uniform

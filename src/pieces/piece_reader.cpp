@@ -6,18 +6,56 @@
 
 #include "pieces/long_word.h"
 #include "rules/byte_classes.h"
+#include "rules/utf8_text.h"
 
 namespace uniform {
+
+namespace {
+
+// A colon is a separator after a digit or at a line's start, and then what
+// follows it does not matter: "1:1:1:..." is cut there.
+bool is_cut_colon(const char* data, std::size_t i, bool continues_line) {
+  return data[i] == ':' &&
+         (i == 0 ? !continues_line
+                 : (data[i - 1] >= '0' && data[i - 1] <= '9') ||
+                       data[i - 1] == '\n');
+}
+
+// Whether UTF-8 text may be cut after data[i], a byte above 0x7F: after a
+// pair that is not a letter, and after any byte that pairs with nothing.
+bool is_utf8_cut(const unsigned char* data, std::size_t i, std::size_t n) {
+  using namespace utf8;
+  const unsigned char b = data[i];
+  if (is_latin1_lead(b)) {
+    // Led by it, the next byte decides; a zero byte there hides it.
+    return i + 1 < n && data[i + 1] != 0 && !is_continuation(data[i + 1]);
+  }
+  if (!is_continuation(b) || i == 0) return true;
+  const unsigned char before = data[i - 1];
+  if (before == 0) return false;
+  return !is_latin1_lead(before) ||
+         joins_table[latin1_of(before, b)] != Joins::always;
+}
+
+}  // namespace
 
 std::size_t find_cut(const char* data, std::size_t n, bool continues_line) {
   for (std::size_t i = n; i-- > 0;) {
     const auto b = static_cast<unsigned char>(data[i]);
-    if (is_hard_separator(b)) return i + 1;
-    // A colon is a separator after a digit or at a line's start, and then
-    // what follows it does not matter: "1:1:1:..." is cut there.
-    if (b == ':' && (i == 0 ? !continues_line
-                            : (data[i - 1] >= '0' && data[i - 1] <= '9') ||
-                                  data[i - 1] == '\n')) {
+    if (is_hard_separator(b) || is_cut_colon(data, i, continues_line)) {
+      return i + 1;
+    }
+  }
+  return 0;
+}
+
+std::size_t find_utf8_cut(const char* data, std::size_t n,
+                          bool continues_line) {
+  const auto* u = reinterpret_cast<const unsigned char*>(data);
+  for (std::size_t i = n; i-- > 0;) {
+    if (u[i] >= 0x80 ? is_utf8_cut(u, i, n)
+                     : is_hard_separator(u[i]) ||
+                           is_cut_colon(data, i, continues_line)) {
       return i + 1;
     }
   }
@@ -79,11 +117,20 @@ std::size_t after_newline(const char* data, std::size_t n, std::size_t k) {
 }  // namespace
 
 PieceReader::PieceReader(ByteSource& source, std::size_t piece_size,
-                         std::size_t max_lines)
+                         std::size_t max_lines, Encoding encoding, bool eager)
     : source_(source),
       piece_size_(piece_size == 0 ? 1 : piece_size),
       max_lines_(max_lines == 0 ? 1 : max_lines),
+      encoding_(encoding),
+      eager_(eager),
       target_(piece_size_) {}
+
+std::size_t PieceReader::cut_of(const PieceBuffer& piece,
+                                bool continues_line) const {
+  return encoding_ == Encoding::utf8
+             ? find_utf8_cut(piece.data(), piece.size(), continues_line)
+             : find_cut(piece.data(), piece.size(), continues_line);
+}
 
 bool PieceReader::fill(PieceBuffer& piece, std::size_t target,
                        bool drop_zeros) {
@@ -103,6 +150,7 @@ bool PieceReader::fill(PieceBuffer& piece, std::size_t target,
     // not: a line of zero bytes alone is still a line.
     line_open_ = fresh[n - 1] != '\n';
     piece.resize(piece.size() + (drop_zeros ? drop_zero_bytes(fresh, n) : n));
+    if (eager_ && std::memchr(fresh, '\n', n) != nullptr) break;
   }
   return true;
 }
@@ -133,15 +181,13 @@ PieceReader::Next PieceReader::next(PieceBuffer& piece, bool& continues_line,
   for (;;) {
     const bool more = fill(piece, target, false);
     if (!more && !finish(piece)) return Next::end;
-    std::size_t cut = more
-                          ? find_cut(piece.data(), piece.size(), continues_line)
-                          : piece.size();
+    std::size_t cut = more ? cut_of(piece, continues_line) : piece.size();
     if (cut == 0) {
       // Zero bytes are left to the kernels, which hand a piece that holds
       // one to the plain scanner; but a run of them with no cut in it, or
       // inside a long word, must not grow the piece.
       piece.resize(drop_zero_bytes(piece.data(), piece.size()));
-      cut = find_cut(piece.data(), piece.size(), continues_line);
+      cut = cut_of(piece, continues_line);
     }
     if (cut != 0) {
       lines = count_newlines(piece.data(), cut);

@@ -7,6 +7,7 @@
 #include "io/byte_source.h"
 #include "io/piece_buffer.h"
 #include "io/stream_end.h"
+#include "rules/encoding.h"
 
 namespace uniform {
 
@@ -16,6 +17,12 @@ namespace uniform {
 // no rule spans two pieces. continues_line says that data starts inside a
 // line. Found a few bytes from the end in any text; 0 when there is none.
 std::size_t find_cut(const char* data, std::size_t n, bool continues_line);
+
+// The same in UTF-8 text, whose bytes above 0x7F the rules read in pairs
+// (utf8_text.h): never between the two bytes of a Latin-1 letter, nor
+// where a zero byte hides which bytes pair.
+std::size_t find_utf8_cut(const char* data, std::size_t n,
+                          bool continues_line);
 
 // The newline bytes in data[0, n).
 std::size_t count_newlines(const char* data, std::size_t n);
@@ -31,8 +38,11 @@ class PieceReader {
   // have progress lines many times its size.
   static constexpr std::size_t default_max_lines = std::size_t{1} << 14;
 
+  // eager: a read that completes a line ends the piece, so that no line
+  // waits for more input.
   PieceReader(ByteSource& source, std::size_t piece_size,
-              std::size_t max_lines = default_max_lines);
+              std::size_t max_lines = default_max_lines,
+              Encoding encoding = Encoding::latin1, bool eager = false);
 
   enum class Next {
     piece,      // the next piece
@@ -64,10 +74,13 @@ class PieceReader {
 
   // Moves what follows cut to the carry, for the next piece.
   void cut_at(PieceBuffer& piece, std::size_t cut);
+  std::size_t cut_of(const PieceBuffer& piece, bool continues_line) const;
 
   ByteSource& source_;
   std::size_t piece_size_;
   std::size_t max_lines_;
+  Encoding encoding_;
+  bool eager_;
   std::size_t target_;  // bytes to read a piece up to
   PieceBuffer carry_;   // bytes after the last cut, for the next piece
   bool continues_line_ = false;

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "kernels/utf8_pieces.h"
 #include "pieces/piece_reader.h"
 #include "pieces/sentence_numbers.h"
 #include "platform/cores.h"
@@ -22,31 +23,45 @@ struct Slot {
   PieceBuffer in;
   PieceBuffer out;
   PieceBuffer progress;  // the piece's "Sentence N" lines
+  Utf8Scratch utf8;      // for UTF-8 text
   bool continues_line = false;
   std::uint64_t lines_before = 0;  // in the pieces before this one
+  std::size_t lines = 0;           // in this one
   bool done = false;               // normalised, not yet written
+};
+
+// How every piece is normalised.
+struct PieceWork {
+  const Kernel& kernel;
+  Encoding encoding;
 };
 
 // Reads the next piece into slot, and numbers its lines.
 PieceReader::Next read_slot(PieceReader& reader, Slot& slot,
                             std::uint64_t& lines_read) {
-  std::size_t lines = 0;
   const PieceReader::Next next =
-      reader.next(slot.in, slot.continues_line, lines);
+      reader.next(slot.in, slot.continues_line, slot.lines);
   if (next != PieceReader::Next::piece) return next;
   slot.lines_before = lines_read;
-  lines_read += lines;
+  lines_read += slot.lines;
   return next;
 }
 
 // Normalises a piece and writes its progress lines beside it, so that
 // neither waits for the pieces before it.
-void normalise_slot(const Kernel& kernel, Slot& slot, bool progress) {
+void normalise_slot(const PieceWork& work, Slot& slot, bool progress) {
   slot.out.clear();
-  const std::uint64_t lines = normalise_piece(
-      kernel, {slot.in.data(), slot.in.size()}, slot.continues_line, slot.out);
+  const std::string_view piece(slot.in.data(), slot.in.size());
+  if (work.encoding == Encoding::utf8) {
+    normalise_utf8_piece(work.kernel, piece, slot.continues_line, slot.out,
+                         slot.utf8);
+  } else {
+    normalise_piece(work.kernel, piece, slot.continues_line, slot.out);
+  }
   slot.progress.clear();
-  if (progress) SentenceNumbers(slot.lines_before).write(slot.progress, lines);
+  if (progress) {
+    SentenceNumbers(slot.lines_before).write(slot.progress, slot.lines);
+  }
 }
 
 // Writes one normalised piece and its progress lines; false when the output
@@ -69,10 +84,9 @@ bool write_piece(Slot& slot, ByteSink& output, ByteWriter* console,
 }
 
 StreamEnd run_in_one_thread(PieceReader& reader, ByteSink& output,
-                            ByteWriter* console, const Kernel& kernel,
-                            std::size_t piece_size) {
+                            ByteWriter* console, const PieceWork& work,
+                            std::size_t piece_size, std::uint64_t& lines_read) {
   Slot slot;
-  std::uint64_t lines_read = 0;
   for (;;) {
     const PieceReader::Next next = read_slot(reader, slot, lines_read);
     if (next == PieceReader::Next::end) break;
@@ -81,7 +95,7 @@ StreamEnd run_in_one_thread(PieceReader& reader, ByteSink& output,
       if (end != StreamEnd::complete) return end;
       continue;
     }
-    normalise_slot(kernel, slot, console != nullptr && !console->failed());
+    normalise_slot(work, slot, console != nullptr && !console->failed());
     if (!write_piece(slot, output, console, piece_size)) {
       return StreamEnd::write_failed;
     }
@@ -110,16 +124,18 @@ constexpr std::size_t max_pieces_in_flight = 32;
 class Pipeline {
  public:
   Pipeline(PieceReader& reader, ByteSink& output, ByteWriter* console,
-           const Kernel& kernel, unsigned workers, std::size_t piece_size)
+           const PieceWork& work, unsigned workers, std::size_t piece_size)
       : reader_(reader),
         output_(output),
         console_(console),
-        kernel_(kernel),
+        work_(work),
         piece_size_(piece_size),
         slots_(std::min<std::size_t>(2 * std::size_t{workers} + 2,
                                      max_pieces_in_flight)) {}
 
   // False when not one worker could be started.
+  std::uint64_t lines_read() const { return lines_read_; }
+
   bool start(std::vector<platform::Thread>& threads) {
     unsigned started = 0;
     for (platform::Thread& t : threads) {
@@ -203,7 +219,7 @@ class Pipeline {
       if (failed() || taken_ == read_) return false;
       k = taken_++;
     }
-    normalise_slot(kernel_, slot(k), progress_.load(std::memory_order_relaxed));
+    normalise_slot(work_, slot(k), progress_.load(std::memory_order_relaxed));
     return finish(k);
   }
 
@@ -250,7 +266,7 @@ class Pipeline {
   PieceReader& reader_;
   ByteSink& output_;
   ByteWriter* console_;
-  const Kernel& kernel_;
+  const PieceWork& work_;
   std::size_t piece_size_;
   std::vector<Slot> slots_;
   // Progress lines are made only while standard output takes them.
@@ -277,19 +293,30 @@ unsigned thread_count(unsigned requested) {
 }  // namespace
 
 StreamEnd normalise_stream(ByteSource& input, ByteSink& output,
-                           ByteWriter* console,
-                           const PipelineOptions& options) {
-  PieceReader reader(input, options.piece_size);
-  const Kernel& kernel = options.kernel ? *options.kernel : best_kernel();
+                           ByteWriter* console, const PipelineOptions& options,
+                           std::uint64_t* lines) {
+  PieceReader reader(input, options.piece_size,
+                     PieceReader::default_max_lines, options.encoding,
+                     options.line_buffered);
+  const PieceWork work{options.kernel ? *options.kernel : best_kernel(),
+                       options.encoding};
   const std::size_t piece_size = options.piece_size;
   const unsigned threads = thread_count(options.threads);
+  std::uint64_t ignored = 0;
+  std::uint64_t& lines_read = lines != nullptr ? *lines : ignored;
   if (threads > 1) {
-    Pipeline pipeline(reader, output, console, kernel, threads, piece_size);
+    Pipeline pipeline(reader, output, console, work, threads, piece_size);
     std::vector<platform::Thread> workers(threads);
     // Fewer threads than asked for, down to none, give the same output.
-    if (pipeline.start(workers)) return pipeline.run(workers);
+    if (pipeline.start(workers)) {
+      const StreamEnd end = pipeline.run(workers);
+      lines_read = pipeline.lines_read();
+      return end;
+    }
   }
-  return run_in_one_thread(reader, output, console, kernel, piece_size);
+  lines_read = 0;
+  return run_in_one_thread(reader, output, console, work, piece_size,
+                           lines_read);
 }
 
 }  // namespace uniform

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "io/byte_sink.h"
 #include "io/byte_source.h"
 #include "io/byte_writer.h"
 #include "io/stream_end.h"
 #include "kernels/kernel.h"
+#include "rules/encoding.h"
 
 namespace uniform {
 
@@ -19,12 +21,18 @@ struct PipelineOptions {
   unsigned threads = 0;  // workers; 0: one per core the process may use
   std::size_t piece_size = default_piece_size;
   const Kernel* kernel = nullptr;  // null: the best this processor has
+  Encoding encoding = Encoding::latin1;
+  // Each line written as soon as it has been read, for a caller that sends
+  // a line and waits for it; best with one thread.
+  bool line_buffered = false;
 };
 
 // Writes the normalised input to output and a "Sentence N" line per line to
-// console (unless it is null), until the end or the first failure.
+// console (unless it is null), until the end or the first failure. When
+// lines is not null, *lines is set to the number of lines read.
 StreamEnd normalise_stream(ByteSource& input, ByteSink& output,
                            ByteWriter* console,
-                           const PipelineOptions& options = {});
+                           const PipelineOptions& options = {},
+                           std::uint64_t* lines = nullptr);
 
 }  // namespace uniform

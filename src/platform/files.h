@@ -153,6 +153,9 @@ std::uint32_t standard_output_error();
 // Whether code says that the reader of a pipe has gone.
 bool is_broken_pipe(std::uint32_t code);
 
+// Whether standard output is a regular file and input is that same file.
+bool is_standard_output(const InputFile& input);
+
 // Standard error, unbuffered, for warnings and the errors of a filter.
 ByteSink& standard_error();
 

@@ -391,6 +391,12 @@ std::uint32_t standard_output_error() { return standard_output_stream.error(); }
 
 bool is_broken_pipe(std::uint32_t code) { return code == EPIPE; }
 
+bool is_standard_output(const InputFile& input) {
+  struct stat st;
+  return ::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) &&
+         id_of(st) == input.id();
+}
+
 ByteSink& standard_error() { return standard_error_stream; }
 
 void prepare_process(BrokenPipe broken_pipe) {

@@ -472,6 +472,17 @@ bool is_broken_pipe(std::uint32_t code) {
   return code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA;
 }
 
+bool is_standard_output(const InputFile& input) {
+  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE ||
+      ::GetFileType(out) != FILE_TYPE_DISK) {
+    return false;
+  }
+  FileId id;
+  DWORD attributes = 0;
+  return disk_id(out, id, attributes) && id == input.id();
+}
+
 ByteSink& standard_error() { return standard_error_stream; }
 
 void prepare_process(BrokenPipe /*broken_pipe*/) {

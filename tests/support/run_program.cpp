@@ -19,27 +19,36 @@ namespace test_support {
 
 namespace {
 
-std::vector<std::string> command_line(const std::vector<std::string>& args) {
+std::vector<std::string> command_line(const std::vector<std::string>& args,
+                                      const char* binary_variable) {
   std::vector<std::string> argv;
   if (const char* launcher = ::getenv("UNIFORM_LAUNCHER")) {
     std::istringstream words(launcher);
     for (std::string w; words >> w;) argv.push_back(w);
   }
-  const char* binary = ::getenv("UNIFORM_BINARY");
-  if (binary == nullptr) throw std::runtime_error("UNIFORM_BINARY is not set");
+  const char* binary = ::getenv(binary_variable);
+  if (binary == nullptr) {
+    throw std::runtime_error(std::string(binary_variable) + " is not set");
+  }
   argv.emplace_back(binary);
   argv.insert(argv.end(), args.begin(), args.end());
   return argv;
 }
 
 [[noreturn]] void exec_child(const std::vector<std::string>& argv,
-                             const RunOptions& options, int stdout_fd) {
+                             const RunOptions& options, int stdout_fd,
+                             int stderr_fd) {
+  if (options.stdin_file) {
+    const int in = ::open(options.stdin_file->c_str(), O_RDONLY);
+    if (in < 0 || ::dup2(in, 0) < 0) ::_exit(125);
+  }
   if (options.stdout_mode == Stdout::closed) {
     ::close(0);
     ::close(1);
   } else {
     ::dup2(stdout_fd, 1);
   }
+  if (stderr_fd >= 0) ::dup2(stderr_fd, 2);
   if (options.file_size_limit) {
     const rlimit limit{*options.file_size_limit, *options.file_size_limit};
     ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -78,7 +87,8 @@ std::vector<std::string> command_line(const std::vector<std::string>& args) {
 
 Child start_uniform(const std::vector<std::string>& args,
                     const RunOptions& options) {
-  const std::vector<std::string> argv = command_line(args);
+  const std::vector<std::string> argv =
+      command_line(args, options.binary_variable);
   auto capture_dir = std::make_unique<TempDir>();
   std::string capture;
   int stdout_fd = -1;
@@ -96,23 +106,33 @@ Child start_uniform(const std::vector<std::string>& args,
     ::close(fds[0]);  // no reader, ever: the first write fails
     stdout_fd = fds[1];
   }
+  std::string capture_err;
+  int stderr_fd = -1;
+  if (options.capture_stderr) {
+    capture_err = capture_dir->file("stderr");
+    stderr_fd = ::open(capture_err.c_str(),
+                       O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  }
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) exec_child(argv, options, stdout_fd);
+  if (pid == 0) exec_child(argv, options, stdout_fd, stderr_fd);
   if (stdout_fd >= 0) ::close(stdout_fd);
-  return Child(pid, std::move(capture_dir), capture);
+  if (stderr_fd >= 0) ::close(stderr_fd);
+  return Child(pid, std::move(capture_dir), capture, capture_err);
 }
 
 Child::Child(pid_t pid, std::unique_ptr<TempDir> capture_dir,
-             std::string capture)
+             std::string capture, std::string capture_err)
     : pid_(pid),
       capture_dir_(std::move(capture_dir)),
-      capture_(std::move(capture)) {}
+      capture_(std::move(capture)),
+      capture_err_(std::move(capture_err)) {}
 
 Child::Child(Child&& other) noexcept
     : pid_(other.pid_),
       capture_dir_(std::move(other.capture_dir_)),
-      capture_(std::move(other.capture_)) {
+      capture_(std::move(other.capture_)),
+      capture_err_(std::move(other.capture_err_)) {
   other.pid_ = -1;
 }
 
@@ -164,6 +184,7 @@ RunResult Child::wait(std::optional<std::chrono::seconds> guard) {
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   result.out = out();
+  if (!capture_err_.empty()) result.err = read_file(capture_err_);
   return result;
 }
 

@@ -30,6 +30,13 @@ struct RunOptions {
   // Standard output into this file, created or truncated first as a
   // shell's "> file" does; nothing is captured then.
   std::optional<std::string> stdout_file;
+  // Standard input from this file ("< file"); else the test's own.
+  std::optional<std::string> stdin_file;
+  // The variable that names the program: $UNIFORM_BINARY is uniform,
+  // $UNIFORMCAT_BINARY the filter.
+  const char* binary_variable = "UNIFORM_BINARY";
+  // Standard error into a file, read back as RunResult::err.
+  bool capture_stderr = false;
 };
 
 struct RunResult {
@@ -37,6 +44,7 @@ struct RunResult {
   int signal = 0;        // the signal that ended it, if one did
   bool hung = false;     // killed by the hang guard of Child::wait
   std::string out;       // standard output, when captured
+  std::string err;       // standard error, when captured
 };
 
 // A run of the program that goes on while the test acts on it.
@@ -44,7 +52,8 @@ class Child {
  public:
   // capture: the file that standard output goes to, if any, in its own
   // folder that goes with the child.
-  Child(pid_t pid, std::unique_ptr<TempDir> capture_dir, std::string capture);
+  Child(pid_t pid, std::unique_ptr<TempDir> capture_dir, std::string capture,
+        std::string capture_err = {});
   // Kills and reaps a child that is still running: a failed test leaves
   // nothing behind.
   ~Child();
@@ -66,6 +75,7 @@ class Child {
   pid_t pid_;
   std::unique_ptr<TempDir> capture_dir_;
   std::string capture_;
+  std::string capture_err_;
 };
 
 Child start_uniform(const std::vector<std::string>& args,

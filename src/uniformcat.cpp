@@ -1,0 +1,201 @@
+#include "uniformcat.h"
+
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io/byte_writer.h"
+#include "io/text_mode.h"
+#include "pieces/pipeline.h"
+#include "platform/files.h"
+#include "uniform.h"
+
+namespace uniform {
+
+namespace {
+
+constexpr std::string_view program = "uniformcat";
+
+constexpr std::string_view usage_line =
+    "Usage: uniformcat [OPTION]... [FILE]...\n";
+
+constexpr std::string_view help_text =
+    "Normalise each FILE, or standard input, to standard output: words that\n"
+    "hold www, ftp or http become SITE, other words with @ become E-MAIL,\n"
+    "other words with a digit become N\xC3\x9AMERO; every other byte is kept.\n"
+    "The output of a FILE is exactly what 'uniform FILE' writes to\n"
+    "FILE.uniform. With no FILE, or when FILE is -, read standard input.\n"
+    "\n"
+    "      --utf8           read and write UTF-8 instead of Latin-1\n"
+    "      --line-buffered  write each line as soon as it is complete\n"
+    "      --help           display this help and exit\n"
+    "      --version        output version information and exit\n";
+
+struct Options {
+  bool utf8 = false;
+  bool line_buffered = false;
+  std::vector<const char*> files;
+};
+
+enum class Parsed { run, help, version, bad_option };
+
+class Messages {
+ public:
+  explicit Messages(ByteSink& err) : err_(err) {}
+  // "uniformcat: <parts...>\n", in one write so that lines from several
+  // runs sharing a terminal do not mix.
+  void line(std::initializer_list<std::string_view> parts) {
+    std::string text(program);
+    text.append(": ");
+    for (std::string_view part : parts) text.append(part);
+    text.push_back('\n');
+    err_.write(text.data(), text.size());
+  }
+  void raw(std::string_view text) { err_.write(text.data(), text.size()); }
+
+ private:
+  ByteSink& err_;
+};
+
+Parsed parse(int argc, const char* const* argv, Options& options,
+             std::string& bad) {
+  bool options_done = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (options_done || arg == "-" || arg.empty() || arg[0] != '-') {
+      options.files.push_back(argv[i]);
+    } else if (arg == "--") {
+      options_done = true;
+    } else if (arg == "--utf8") {
+      options.utf8 = true;
+    } else if (arg == "--line-buffered") {
+      options.line_buffered = true;
+    } else if (arg == "--help") {
+      return Parsed::help;
+    } else if (arg == "--version") {
+      return Parsed::version;
+    } else {
+      bad = arg;
+      return Parsed::bad_option;
+    }
+  }
+  return Parsed::run;
+}
+
+// The input as the platform's text streams show it; out is one already.
+StreamEnd run_stream(ByteSource& input, ByteSink& out,
+                     const PipelineOptions& options) {
+  if constexpr (platform::text_mode) {
+    TextModeSource text_input(input);
+    return normalise_stream(text_input, out, nullptr, options);
+  } else {
+    return normalise_stream(input, out, nullptr, options);
+  }
+}
+
+enum class Outcome { done, input_failed, output_failed };
+
+// Normalises one input to out; a failure of the input is reported here.
+Outcome cat_one(const char* name, ByteSink& out,
+                const PipelineOptions& options, Messages& messages) {
+  const std::string_view shown = name;
+  const bool is_stdin = shown == "-";
+  const auto input =
+      is_stdin ? platform::open_standard_input() : platform::open_input(name);
+  if (!input) {
+    messages.line({shown, ": ", platform::error_text(platform::last_error())});
+    return Outcome::input_failed;
+  }
+  if (platform::is_standard_output(*input)) {
+    // Its own output would be read back and grow the file without end.
+    messages.line({shown, ": input file is output file"});
+    return Outcome::input_failed;
+  }
+  switch (run_stream(*input, out, options)) {
+    case StreamEnd::complete:
+      return Outcome::done;
+    case StreamEnd::write_failed:
+      return Outcome::output_failed;
+    case StreamEnd::read_failed:
+      break;
+  }
+  const std::uint32_t error = input->error();
+  messages.line({shown, ": ",
+                 error != 0 ? platform::error_text(error)
+                            : std::string_view("read error")});
+  return Outcome::input_failed;
+}
+
+int run(const Options& options, ByteSink& out, Messages& messages) {
+  PipelineOptions pipeline;
+  if (options.utf8) pipeline.encoding = Encoding::utf8;
+  if (options.line_buffered) {
+    // A line must not wait for the next: one thread, and each read handed
+    // on as soon as it holds the end of a line.
+    pipeline.threads = 1;
+    pipeline.line_buffered = true;
+  }
+  static const char* const standard_input[] = {"-"};
+  std::vector<const char*> files = options.files;
+  if (files.empty()) files.assign(std::begin(standard_input),
+                                  std::end(standard_input));
+  int status = exit_ok;
+  for (const char* name : files) {
+    switch (cat_one(name, out, pipeline, messages)) {
+      case Outcome::done:
+        break;
+      case Outcome::input_failed:
+        status = exit_failure;
+        break;
+      case Outcome::output_failed: {
+        // Nothing more can be written: the rest is not read.
+        const std::uint32_t error = platform::standard_output_error();
+        if (!platform::is_broken_pipe(error)) {
+          messages.line({"write error: ", error != 0
+                                              ? platform::error_text(error)
+                                              : std::string("write failed")});
+        }
+        return exit_failure;
+      }
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
+int uniformcat(int argc, const char* const* argv, ByteSink& out,
+               ByteSink& err) {
+  Messages messages(err);
+  Options options;
+  std::string bad;
+  switch (parse(argc, argv, options, bad)) {
+    case Parsed::help: {
+      std::string text(usage_line);
+      text.append(help_text);
+      return out.write(text.data(), text.size()) ? exit_ok : exit_failure;
+    }
+    case Parsed::version: {
+      constexpr std::string_view version =
+          "uniformcat (uniform) " UNIFORM_VERSION "\n";
+      return out.write(version.data(), version.size()) ? exit_ok
+                                                       : exit_failure;
+    }
+    case Parsed::bad_option:
+      messages.line({"unrecognized option '", bad, "'"});
+      messages.raw(usage_line);
+      messages.raw("Try 'uniformcat --help' for more information.\n");
+      return exit_failure;
+    case Parsed::run:
+      break;
+  }
+  try {
+    return run(options, out, messages);
+  } catch (const std::bad_alloc&) {
+    messages.line({"not enough memory"});
+    return exit_failure;
+  }
+}
+
+}  // namespace uniform

@@ -1,0 +1,300 @@
+// uniformcat as a user runs it: files and standard input to standard
+// output, errors as cat reports them, the two encodings, and lines handed
+// on at once when asked.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "reference/utf8_loop.h"
+#include "support/files_in_play.h"
+#include "support/normalise_in_memory.h"
+#include "support/run_program.h"
+#include "support/target.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using test_support::Child;
+using test_support::FifoWriter;
+using test_support::read_file;
+using test_support::RunOptions;
+using test_support::RunResult;
+using test_support::TempDir;
+using test_support::text_bytes;
+using test_support::wait_until;
+using test_support::write_file;
+
+#define N "N\xDAMERO"
+#define N8 "N\xC3\x9AMERO"
+
+RunOptions filter_options() {
+  RunOptions options;
+  options.binary_variable = "UNIFORMCAT_BINARY";
+  options.capture_stderr = true;
+  return options;
+}
+
+RunResult run_filter(const std::vector<std::string>& args,
+                     RunOptions options = filter_options()) {
+  return test_support::start_uniform(args, options)
+      .wait(std::chrono::seconds(120));
+}
+
+// A folder with the files a case names: "a" holds "a 1\n", "b" holds
+// "www.b c\n", "u" holds UTF-8, and standard input "x@y 2\n".
+struct Files {
+  TempDir dir;
+  Files() {
+    write_file(dir.file("a"), text_bytes("a 1\n"));
+    write_file(dir.file("b"), text_bytes("www.b c\n"));
+    write_file(dir.file("-x"), text_bytes("dash 3\n"));
+    write_file(
+        dir.file("u"),
+        text_bytes("custa 5\xE2\x82\xAC ou 10\xC2\xAA vez, 3\xC3\xA3o\n"));
+    write_file(dir.file("stdin"), text_bytes("x@y 2\n"));
+    std::filesystem::create_directory(dir.file("folder"));
+  }
+  // "@name" stands for the file's path.
+  std::vector<std::string> args(const std::vector<std::string>& raw) const {
+    std::vector<std::string> out;
+    for (const std::string& a : raw) {
+      out.push_back(a.starts_with("@") ? dir.file(a.substr(1)) : a);
+    }
+    return out;
+  }
+};
+
+struct Case {
+  const char* name;
+  std::vector<std::string> args;  // "@x" is the file x of Files
+  std::string out;                // as text; "@x" in err is x's path
+  std::string err;
+  int status;
+};
+
+const Case cases[] = {
+    {"standard input", {}, "E-MAIL " N "\n", "", 0},
+    {"standard input as -", {"-"}, "E-MAIL " N "\n", "", 0},
+    {"a file", {"@a"}, "a " N "\n", "", 0},
+    {"files in turn, standard input among them",
+     {"@a", "-", "@b"},
+     "a " N "\nE-MAIL " N "\nSITE c\n",
+     "",
+     0},
+    {"standard input read to its end once",
+     {"-", "-"},
+     "E-MAIL " N "\n",
+     "",
+     0},
+    {"a missing file, and the others still done",
+     {"@a", "@missing", "@b"},
+     "a " N "\nSITE c\n",
+     "uniformcat: @missing: No such file or directory\n",
+     1},
+    {"a directory",
+     {"@folder", "@a"},
+     "a " N "\n",
+     "uniformcat: @folder: Is a directory\n",
+     1},
+    {"an unknown option",
+     {"--fast", "@a"},
+     "",
+     "uniformcat: unrecognized option '--fast'\n"
+     "Usage: uniformcat [OPTION]... [FILE]...\n"
+     "Try 'uniformcat --help' for more information.\n",
+     1},
+    {"a short option is unknown too",
+     {"-u"},
+     "",
+     "uniformcat: unrecognized option '-u'\n"
+     "Usage: uniformcat [OPTION]... [FILE]...\n"
+     "Try 'uniformcat --help' for more information.\n",
+     1},
+    {"-- ends the options", {"--", "@-x"}, "dash " N "\n", "", 0},
+    {"--utf8",
+     {"--utf8", "@u"},
+     "custa " N8 "\xE2\x82\xAC ou " N8 " vez, " N8 "\n",
+     "",
+     0},
+    {"UTF-8 read as Latin-1 without it",
+     {"@u"},
+     "custa " N "\x82\xAC ou " N " vez, " N "\xA3o\n",
+     "",
+     0},
+    {"--line-buffered gives the same bytes",
+     {"--line-buffered", "@a", "@b"},
+     "a " N "\nSITE c\n",
+     "",
+     0},
+    {"--version",
+     {"--version"},
+     "uniformcat (uniform) " UNIFORM_VERSION "\n",
+     "",
+     0},
+};
+
+std::string with_paths(std::string text, const Files& files) {
+  for (const char* name : {"missing", "folder"}) {
+    const std::string mark = std::string("@") + name;
+    for (std::size_t at; (at = text.find(mark)) != std::string::npos;) {
+      text.replace(at, mark.size(), files.dir.file(name));
+    }
+  }
+  return text;
+}
+
+TEST(Uniformcat, Cases) {
+  const Files files;
+  for (const Case& c : cases) {
+    RunOptions options = filter_options();
+    options.stdin_file = files.dir.file("stdin");
+    const RunResult r = run_filter(files.args(c.args), options);
+    EXPECT_EQ(r.out, text_bytes(c.out)) << c.name;
+    EXPECT_EQ(r.err, text_bytes(with_paths(c.err, files))) << c.name;
+    EXPECT_EQ(r.exit_status, c.status) << c.name;
+  }
+}
+
+TEST(Uniformcat, HelpNamesEveryOption) {
+  const RunResult r = run_filter({"--help"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_TRUE(r.out.starts_with("Usage: uniformcat [OPTION]... [FILE]..."));
+  for (const char* option :
+       {"--utf8", "--line-buffered", "--help", "--version"}) {
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(r.err, "");
+}
+
+// Text of many pieces, from a file and from a pipe, on every core: the
+// bytes of the plain loop, in both encodings.
+std::string corpus(std::size_t size) {
+  std::string s;
+  for (std::size_t i = 0; s.size() < size; ++i) {
+    s += "Linha " + std::to_string(i) +
+         ": not\355cia em www.jornal.pt, 3,5% das a\347\365es, x@y.pt.\n";
+  }
+  return s;
+}
+
+std::string utf8_of_latin1(std::string_view latin1) {
+  std::string out;
+  for (const char ch : latin1) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 0x80) {
+      out.push_back(ch);
+    } else {
+      out.push_back(static_cast<char>(0xC0 | b >> 6));
+      out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+    }
+  }
+  return out;
+}
+
+TEST(Uniformcat, LargeInputsFromAFileAndAPipeInBothEncodings) {
+  const TempDir dir;
+  const std::string latin1 = corpus(3 << 20);
+  const std::string utf8 = utf8_of_latin1(latin1);
+  const std::string expected = test_support::reference(latin1).output;
+  write_file(dir.file("latin1"), text_bytes(latin1));
+  write_file(dir.file("utf8"), text_bytes(utf8));
+
+  EXPECT_EQ(run_filter({dir.file("latin1")}).out, text_bytes(expected));
+  RunOptions piped = filter_options();
+  piped.stdin_file = dir.file("latin1");
+  EXPECT_EQ(run_filter({}, piped).out, text_bytes(expected));
+  EXPECT_EQ(run_filter({"--utf8", dir.file("utf8")}).out,
+            text_bytes(utf8_of_latin1(expected)));
+  EXPECT_EQ(run_filter({"--utf8", dir.file("utf8")}).out,
+            text_bytes(uniform::utf8_reference(utf8)));
+}
+
+// A word longer than memory would hold, to a standard output that cannot
+// be cut back: held in a scratch file, and written whole or as its label.
+TEST(Uniformcat, WordsLongerThanAPieceToStandardOutput) {
+  const TempDir dir;
+  const std::string word(5 << 20, 'a');
+  for (const std::string& text : {word + " b\n", word + "1 b\n"}) {
+    write_file(dir.file("in"), text_bytes(text));
+    RunOptions options = filter_options();
+    options.stdout_file = dir.file("out");
+    const RunResult r = run_filter({dir.file("in")}, options);
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(dir.file("out")) ==
+                text_bytes(test_support::reference(text).output));
+  }
+}
+
+TEST(Uniformcat, AFullDiskIsOneMessageAndTheRestIsNotRead) {
+  SKIP_ON_WINDOWS("no /dev/full");
+  const TempDir dir;
+  write_file(dir.file("a"), "a 1\n");
+  RunOptions options = filter_options();
+  options.stdout_file = "/dev/full";
+  const RunResult r = run_filter({dir.file("a"), dir.file("missing")}, options);
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.err, "uniformcat: write error: No space left on device\n");
+}
+
+TEST(Uniformcat, AReaderThatHasGoneEndsItQuietly) {
+  const TempDir dir;
+  write_file(dir.file("a"), corpus(1 << 20));
+  RunOptions options = filter_options();
+  options.stdout_mode = test_support::Stdout::broken_pipe;
+  const RunResult r = run_filter({dir.file("a")}, options);
+  EXPECT_EQ(r.err, "");
+  if (test_support::windows_target()) {
+    EXPECT_EQ(r.exit_status, 1);
+  } else {
+    // As for cat: the signal ends it, and the shell tells.
+    EXPECT_EQ(r.signal, SIGPIPE);
+  }
+}
+
+TEST(Uniformcat, ItsOwnOutputIsRefusedAsInput) {
+  const TempDir dir;
+  write_file(dir.file("a"), "a 1\n");
+  write_file(dir.file("b"), "b 2\n");
+  RunOptions options = filter_options();
+  options.stdout_file = dir.file("b");  // emptied first, as "> b" does
+  const RunResult r = run_filter({dir.file("a"), dir.file("b")}, options);
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.err, text_bytes("uniformcat: " + dir.file("b") +
+                              ": input file is output file\n"));
+  EXPECT_EQ(read_file(dir.file("b")), text_bytes("a " N "\n"));
+}
+
+// A co-process: each line is answered before the next is sent, which only
+// works when a line is written as soon as it has been read.
+TEST(Uniformcat, LineBufferedAnswersEachLineBeforeTheNext) {
+  const TempDir dir;
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  FifoWriter writer(fifo);
+  ASSERT_TRUE(writer.opened());
+  RunOptions options = filter_options();
+  options.stdin_file = fifo;
+  Child child = test_support::start_uniform({"--line-buffered"}, options);
+  std::string expected;
+  const char* lines[][2] = {{"a 1\n", "a " N "\n"},
+                            {"www.x y\n", "SITE y\n"},
+                            {"sem nada\n", "sem nada\n"}};
+  for (const auto& line : lines) {
+    ASSERT_TRUE(writer.write(line[0], child));
+    expected += text_bytes(line[1]);
+    EXPECT_TRUE(wait_until([&] { return child.out() == expected; },
+                           std::chrono::seconds(30)))
+        << "after " << line[0] << " got " << child.out();
+  }
+  writer.close();
+  const RunResult r = child.wait(std::chrono::seconds(60));
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.out, expected);
+}
+
+}  // namespace
