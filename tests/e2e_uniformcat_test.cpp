@@ -257,6 +257,9 @@ TEST(Uniformcat, AReaderThatHasGoneEndsItQuietly) {
 }
 
 TEST(Uniformcat, ItsOwnOutputIsRefusedAsInput) {
+  // Wine's standard output, inherited from a POSIX descriptor, has no file
+  // identity to compare (GetFileInformationByHandle fails on it).
+  SKIP_ON_WINDOWS("Wine gives standard output no file identity");
   const TempDir dir;
   write_file(dir.file("a"), "a 1\n");
   write_file(dir.file("b"), "b 2\n");

@@ -7,6 +7,7 @@
 # for code that is not the code under test.
 set(windows_dir "${PROJECT_BINARY_DIR}/windows")
 set(windows_exe "${windows_dir}/src/uniform.exe")
+set(windows_cat_exe "${windows_dir}/src/uniformcat.exe")
 # The path that earlier versions of this file cached, outside the build folder.
 unset(UNIFORM_WINDOWS_EXE CACHE)
 
@@ -41,7 +42,7 @@ add_test(NAME wine.build
          COMMAND sh -c [[
            cmake=$1 source=$2 build=$3 compiler=$4
            if ! command -v "$compiler" >/dev/null; then
-             rm -f "$build/src/uniform.exe"
+             rm -f "$build/src/uniform.exe" "$build/src/uniformcat.exe"
              echo "skipped: $compiler is not installed (scripts/install-deps installs it)"
              exit 77
            fi
@@ -53,6 +54,8 @@ set_tests_properties(wine.build PROPERTIES
                      FIXTURES_SETUP wine SKIP_RETURN_CODE 77 TIMEOUT 900)
 
 gtest_discover_tests(e2e_tests TEST_PREFIX "wine." TEST_LIST wine_e2e_tests)
+gtest_discover_tests(uniformcat_tests TEST_PREFIX "wine."
+                     TEST_LIST wine_uniformcat_tests)
 
 # gtest_discover_tests passes a single environment variable through, and
 # Wine needs several: they are set when ctest loads the discovered tests.
@@ -63,5 +66,8 @@ set(env_file "${CMAKE_CURRENT_BINARY_DIR}/wine_suite_env.cmake")
 file(WRITE "${env_file}"
      "set_tests_properties(\${wine_e2e_tests} PROPERTIES\n"
      "  ENVIRONMENT \"${env}\" FIXTURES_REQUIRED wine\n"
-     "  SKIP_RETURN_CODE 77)\n")
+     "  SKIP_RETURN_CODE 77)\n"
+     "set_tests_properties(\${wine_uniformcat_tests} PROPERTIES\n"
+     "  ENVIRONMENT \"${env};UNIFORMCAT_BINARY=${windows_cat_exe}\"\n"
+     "  FIXTURES_REQUIRED wine SKIP_RETURN_CODE 77)\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${env_file}")

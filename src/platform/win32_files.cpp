@@ -388,6 +388,7 @@ std::string error_text(std::uint32_t code) {
       return "No space left on device";
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
       return "Broken pipe";
     case ERROR_FILENAME_EXCED_RANGE:
       return "File name too long";
@@ -469,7 +470,8 @@ ByteSink& standard_output() { return standard_output_stream; }
 std::uint32_t standard_output_error() { return standard_output_stream.error(); }
 
 bool is_broken_pipe(std::uint32_t code) {
-  return code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA;
+  return code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA ||
+         code == ERROR_PIPE_NOT_CONNECTED;
 }
 
 bool is_standard_output(const InputFile& input) {
