@@ -32,7 +32,12 @@ WordRun run_of_word(const char* p, std::size_t n, char before, bool at_end) {
   }
 }
 
-LongWord::LongWord(ByteSink& out) : out_(out), start_(out.size()) {}
+LongWord::LongWord(ByteSink& out, std::size_t hold_limit,
+                   platform::ScratchSpace& scratch)
+    : out_(out),
+      start_(out.size()),
+      hold_limit_(hold_limit),
+      scratch_space_(scratch) {}
 
 namespace {
 
@@ -81,6 +86,7 @@ void LongWord::look_for_triggers(std::string_view bytes) {
 }
 
 bool LongWord::add(std::string_view bytes) {
+  if (failed_) return false;
   if (site_) return true;
   const bool was_labelled = labelled();
   look_for_triggers(bytes);
@@ -90,21 +96,77 @@ bool LongWord::add(std::string_view bytes) {
     if (!start_) {
       held_.clear();
       held_.shrink_to_fit();
+      scratch_.reset();
       return true;
     }
     return out_.cut_back(*start_);
   }
   if (!start_) {
-    held_.append(bytes);
-    return true;
+    failed_ = !hold(bytes);
+    return !failed_;
   }
   return out_.write(bytes.data(), bytes.size());
 }
 
+bool LongWord::hold(std::string_view bytes) {
+  if (!scratch_ && bytes.size() <= hold_limit_ - held_.size()) {
+    // Grown as a string grows, but never past the limit: the limit is
+    // what a word may cost in memory, not half of it.
+    const std::size_t need = held_.size() + bytes.size();
+    if (held_.capacity() < need) {
+      held_.reserve(
+          std::min(hold_limit_, std::max(need, 2 * held_.capacity())));
+    }
+    held_.append(bytes);
+    return true;
+  }
+  if (!scratch_) {
+    scratch_ = scratch_space_.create();
+    if (!scratch_ || !to_scratch(held_)) return false;
+    held_.clear();
+    held_.shrink_to_fit();
+  }
+  return to_scratch(bytes);
+}
+
+bool LongWord::to_scratch(std::string_view bytes) {
+  if (bytes.empty()) return true;
+  if (!scratch_->write(bytes.data(), bytes.size())) return false;
+  in_scratch_ += bytes.size();
+  return true;
+}
+
+// Through a buffer the size of the limit: copying the word back costs no
+// more memory than holding it would have.
+bool LongWord::copy_scratch() {
+  const std::size_t chunk = std::max<std::size_t>(hold_limit_, 1);
+  held_.resize(chunk);
+  if (!scratch_->rewind()) return false;
+  for (std::uint64_t left = in_scratch_; left != 0;) {
+    const std::size_t want =
+        left < chunk ? static_cast<std::size_t>(left) : chunk;
+    const long got = scratch_->read(held_.data(), want);
+    // A file that ends before all of the word is back has lost some of it.
+    if (got <= 0) return false;
+    const auto n = static_cast<std::size_t>(got);
+    if (!out_.write(held_.data(), n)) return false;
+    left -= n;
+  }
+  scratch_.reset();
+  held_.clear();
+  held_.shrink_to_fit();
+  return true;
+}
+
 bool LongWord::finish() {
+  if (failed_) return false;
   if (site_) return out_.write(site_label.data(), site_label.size());
   if (at_) return out_.write(email_label.data(), email_label.size());
   if (digit_) return out_.write(number_label.data(), number_label.size());
+  if (scratch_) {
+    failed_ = !copy_scratch();
+    return !failed_;
+  }
   return held_.empty() || out_.write(held_.data(), held_.size());
 }
 
