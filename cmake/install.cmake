@@ -18,8 +18,8 @@ set(UNIFORM_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/uniform)
 # the package, its compressed page and the package test follow from these
 # lists. (scripts/uninstall names the installed files one by one: add the
 # program and its page there too.)
-set(UNIFORM_PROGRAMS uniform)
-set(UNIFORM_MAN_PAGES man/uniform.1)
+set(UNIFORM_PROGRAMS uniform uniformcat)
+set(UNIFORM_MAN_PAGES man/uniform.1 man/uniformcat.1)
 
 install(TARGETS ${UNIFORM_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         COMPONENT program)

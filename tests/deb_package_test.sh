@@ -200,10 +200,13 @@ printf 'site www.a.b mail a@b 42\n' >"$tmp/in.txt"
 want=$'site SITE mail E-MAIL N\xdaMERO'
 [ "$(/usr/bin/uniform "$tmp/in.txt")" = "Sentence 1" ] || fail "progress"
 [ "$(cat "$tmp/in.txt.uniform")" = "$want" ] || fail "installed program output"
+[ "$(/usr/bin/uniformcat <"$tmp/in.txt")" = "$want" ] || fail "installed filter output"
 
 if command -v man >/dev/null; then
   [ "$(man -w uniform)" = /usr/share/man/man1/uniform.1.gz ] ||
     fail "man -w uniform: $(man -w uniform 2>&1)"
+  [ "$(man -w uniformcat)" = /usr/share/man/man1/uniformcat.1.gz ] ||
+    fail "man -w uniformcat: $(man -w uniformcat 2>&1)"
 fi
 
 # The uninstall script for `cmake --install` leaves the packages' files to
@@ -221,13 +224,15 @@ refused() {
     [ -f "$f" ] || fail "scripts/uninstall /usr removed $f"
   done
 }
-refused /usr/bin/uniform /usr/include/uniform/normalise.h /usr/lib/libuniform.a
+refused /usr/bin/uniform /usr/bin/uniformcat /usr/include/uniform/normalise.h \
+  /usr/lib/libuniform.a
 
 # The library on its own: with uniform purged, libuniform-dev alone is
 # what find_package(uniform) finds in /usr.
 run_dpkg --purge uniform || fail "dpkg --purge uniform failed"
 installed libuniform-dev || fail "purging uniform removed libuniform-dev"
-for f in /usr/bin/uniform /usr/share/man/man1/uniform.1.gz /usr/share/doc/uniform; do
+for f in /usr/bin/uniform /usr/bin/uniformcat /usr/share/man/man1/uniform.1.gz \
+  /usr/share/man/man1/uniformcat.1.gz /usr/share/doc/uniform; do
   [ ! -e "$f" ] || fail "left behind by uniform: $f"
 done
 refused /usr/include/uniform/normalise.h /usr/lib/libuniform.a

@@ -15,7 +15,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >"$tmp/install.log"
 
-for f in bin/uniform share/man/man1/uniform.1 include/uniform/normalise.h \
+for f in bin/uniform bin/uniformcat share/man/man1/uniform.1 \
+  share/man/man1/uniformcat.1 include/uniform/normalise.h \
   lib/libuniform.a lib/cmake/uniform/uniformConfig.cmake \
   lib/cmake/uniform/uniformConfigVersion.cmake \
   lib/cmake/uniform/uniformTargets.cmake; do
@@ -31,6 +32,8 @@ progress=$("$prefix/bin/uniform" "$tmp/in.txt")
 [ "$progress" = $'Sentence 1\nSentence 2\nSentence 3\nSentence 4' ] ||
   fail "installed program printed: $progress"
 cmp "$tmp/in.txt.uniform" "$tmp/want" || fail "installed program output"
+"$prefix/bin/uniformcat" <"$tmp/in.txt" | cmp - "$tmp/want" ||
+  fail "installed filter output"
 
 # The consumer is built as this build was, so that a sanitised library
 # links with its runtime.
