@@ -4,6 +4,7 @@
 
 #include "rules/byte_classes.h"
 #include "rules/classify_word.h"
+#include "rules/utf8_text.h"
 
 namespace uniform {
 
@@ -32,12 +33,50 @@ WordRun run_of_word(const char* p, std::size_t n, char before, bool at_end) {
   }
 }
 
+WordRun run_of_utf8_word(const char* p, std::size_t n, char before,
+                         bool at_end) {
+  using namespace utf8;
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char b = u[i];
+    if (b >= 0x80) {
+      // Half of a letter joins with the other half; the byte after a lead
+      // byte decides, and at the end of the line it is the newline.
+      if (!is_latin1_lead(b)) return {i, true};
+      if (i + 1 == n) return {i, at_end};
+      if (!is_continuation(u[i + 1]) ||
+          joins_table[latin1_of(b, u[i + 1])] != Joins::always) {
+        return {i, true};
+      }
+      i += 2;
+      continue;
+    }
+    if (joins_table[b] == Joins::always) {
+      ++i;
+      continue;
+    }
+    if (joins_table[b] != Joins::depends) return {i, true};
+    if (b == ':') {
+      if (is_digit(i == 0 ? before : p[i - 1])) return {i, true};
+      ++i;
+      continue;
+    }
+    if (i + 1 == n && !at_end) return {i, false};
+    const char next = i + 1 == n ? '\n' : p[i + 1];
+    if (b == ',' ? next == ' ' : next == '\n') return {i, true};
+    ++i;
+  }
+  return {n, false};
+}
+
 LongWord::LongWord(ByteSink& out, std::size_t hold_limit,
-                   platform::ScratchSpace& scratch)
+                   platform::ScratchSpace& scratch, Encoding labels)
     : out_(out),
       start_(out.size()),
       hold_limit_(hold_limit),
-      scratch_space_(scratch) {}
+      scratch_space_(scratch),
+      number_label_(labels == Encoding::utf8 ? utf8_number_label
+                                             : number_label) {}
 
 namespace {
 
@@ -162,7 +201,7 @@ bool LongWord::finish() {
   if (failed_) return false;
   if (site_) return out_.write(site_label.data(), site_label.size());
   if (at_) return out_.write(email_label.data(), email_label.size());
-  if (digit_) return out_.write(number_label.data(), number_label.size());
+  if (digit_) return out_.write(number_label_.data(), number_label_.size());
   if (scratch_) {
     failed_ = !copy_scratch();
     return !failed_;

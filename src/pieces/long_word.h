@@ -11,6 +11,7 @@
 
 #include "io/byte_sink.h"
 #include "platform/files.h"
+#include "rules/encoding.h"
 
 namespace uniform {
 
@@ -28,6 +29,12 @@ struct WordRun {
 // undecided, outside the run.
 WordRun run_of_word(const char* p, std::size_t n, char before, bool at_end);
 
+// The same in UTF-8 text, where a byte above 0x7F joins only as half of a
+// Latin-1 letter (rules/utf8_text.h); a lead byte at the end is left
+// undecided unless at_end.
+WordRun run_of_utf8_word(const char* p, std::size_t n, char before,
+                         bool at_end);
+
 // Writes a word to the sink as it is read, so that none of it is held:
 // once the word holds a trigger, what was written of it is cut back and its
 // label written when it ends. A sink that cannot cut back (a pipe) gets the
@@ -43,9 +50,11 @@ class LongWord {
  public:
   static constexpr std::size_t default_hold_limit = std::size_t{1} << 20;
 
+  // labels: the encoding the label is written in.
   explicit LongWord(
       ByteSink& out, std::size_t hold_limit = default_hold_limit,
-      platform::ScratchSpace& scratch = platform::temporary_folder());
+      platform::ScratchSpace& scratch = platform::temporary_folder(),
+      Encoding labels = Encoding::latin1);
 
   // The next bytes of the word, all of which join it; false when they
   // cannot be written or held.
@@ -64,6 +73,7 @@ class LongWord {
   std::optional<std::uint64_t> start_;  // the sink's size where the word began
   std::size_t hold_limit_;
   platform::ScratchSpace& scratch_space_;
+  std::string_view number_label_;
   std::string held_;  // for a sink that cannot cut back
   std::unique_ptr<platform::ScratchFile> scratch_;  // once held_ is full
   std::uint64_t in_scratch_ = 0;

@@ -210,12 +210,15 @@ PieceReader::Next PieceReader::next(PieceBuffer& piece, bool& continues_line,
 }
 
 StreamEnd PieceReader::stream_word(PieceBuffer& piece, ByteSink& out) {
-  LongWord word(out);
+  const bool utf8 = encoding_ == Encoding::utf8;
+  LongWord word(out, LongWord::default_hold_limit, platform::temporary_folder(),
+                encoding_);
   char before = ' ';
   bool at_end = false;
   WordRun run;
   for (;;) {
-    run = run_of_word(piece.data(), piece.size(), before, at_end);
+    run = utf8 ? run_of_utf8_word(piece.data(), piece.size(), before, at_end)
+               : run_of_word(piece.data(), piece.size(), before, at_end);
     if (!word.add({piece.data(), run.joined})) return StreamEnd::write_failed;
     if (run.joined != 0) before = piece.data()[run.joined - 1];
     if (run.ended || at_end) break;

@@ -21,8 +21,7 @@ std::size_t find_cut(const char* data, std::size_t n, bool continues_line);
 // The same in UTF-8 text, whose bytes above 0x7F the rules read in pairs
 // (utf8_text.h): never between the two bytes of a Latin-1 letter, nor
 // where a zero byte hides which bytes pair.
-std::size_t find_utf8_cut(const char* data, std::size_t n,
-                          bool continues_line);
+std::size_t find_utf8_cut(const char* data, std::size_t n, bool continues_line);
 
 // The newline bytes in data[0, n).
 std::size_t count_newlines(const char* data, std::size_t n);
