@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "kernels/kernel.h"
+#include "pieces/piece_reader.h"
 #include "support/normalise_in_memory.h"
 
 namespace {
@@ -22,14 +23,16 @@ void check_piece(std::string_view input, bool continues_line) {
   std::string piece(input);
   piece.push_back('\n');
   uniform::PieceBuffer want;
-  const auto want_lines = uniform::normalise_piece(uniform::reference_kernel,
-                                                   piece, continues_line, want);
+  uniform::normalise_piece(uniform::reference_kernel, piece, continues_line,
+                           want);
+  // The reader's count, which the progress lines go by.
+  const std::size_t lines = uniform::count_newlines(piece.data(), piece.size());
   for (const uniform::Kernel* kernel : uniform::available_kernels()) {
     uniform::PieceBuffer got;
-    const auto lines =
-        uniform::normalise_piece(*kernel, piece, continues_line, got);
-    if (lines != want_lines || std::string_view(got.data(), got.size()) !=
-                                   std::string_view(want.data(), want.size())) {
+    uniform::normalise_piece(*kernel, piece, continues_line, got);
+    if (uniform::count_newlines(got.data(), got.size()) != lines ||
+        std::string_view(got.data(), got.size()) !=
+            std::string_view(want.data(), want.size())) {
       mismatch("a piece", *kernel);
     }
   }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "kernels/kernel.h"
+#include "pieces/piece_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
@@ -17,15 +18,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::string piece(reinterpret_cast<const char*>(data + 1), size - 1);
   piece.push_back('\n');
   uniform::PieceBuffer want;
-  const auto want_lines = uniform::normalise_piece(uniform::reference_kernel,
-                                                   piece, continues_line, want);
+  uniform::normalise_piece(uniform::reference_kernel, piece, continues_line,
+                           want);
+  // The reader's count, which the progress lines go by.
+  const std::size_t lines = uniform::count_newlines(piece.data(), piece.size());
   for (const uniform::Kernel* kernel : uniform::available_kernels()) {
     if (kernel == &uniform::reference_kernel) continue;
     uniform::PieceBuffer got;
-    const auto lines =
-        uniform::normalise_piece(*kernel, piece, continues_line, got);
-    if (lines != want_lines || std::string_view(got.data(), got.size()) !=
-                                   std::string_view(want.data(), want.size())) {
+    uniform::normalise_piece(*kernel, piece, continues_line, got);
+    if (uniform::count_newlines(got.data(), got.size()) != lines ||
+        std::string_view(got.data(), got.size()) !=
+            std::string_view(want.data(), want.size())) {
       std::fprintf(stderr, "kernel %s differs from the reference\n",
                    kernel->name);
       std::abort();

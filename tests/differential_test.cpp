@@ -94,21 +94,28 @@ void expect_all_match(const std::string& input, const std::string& what) {
   }
 }
 
+// The newlines of a kernel's output: the "Sentence N" lines and the
+// library's sentence count go by the reader's count of the input's, so the
+// two must be the same.
+std::size_t newlines_of(const uniform::PieceBuffer& out) {
+  return uniform::count_newlines(out.data(), out.size());
+}
+
 // Every kernel on one well-formed piece, output and newline count, against
 // the reference.
 void expect_kernels_agree(const std::string& piece, bool continues_line,
                           int round) {
   uniform::PieceBuffer want;
-  const auto want_lines = uniform::normalise_piece(uniform::reference_kernel,
-                                                   piece, continues_line, want);
+  uniform::normalise_piece(uniform::reference_kernel, piece, continues_line,
+                           want);
+  const std::size_t lines = uniform::count_newlines(piece.data(), piece.size());
   for (const uniform::Kernel* kernel : uniform::available_kernels()) {
     uniform::PieceBuffer got;
-    const auto lines =
-        uniform::normalise_piece(*kernel, piece, continues_line, got);
+    uniform::normalise_piece(*kernel, piece, continues_line, got);
     ASSERT_EQ(std::string(got.data(), got.size()),
               std::string(want.data(), want.size()))
         << kernel->name << " on round " << round;
-    ASSERT_EQ(lines, want_lines) << kernel->name;
+    ASSERT_EQ(newlines_of(got), lines) << kernel->name << " on round " << round;
   }
 }
 
@@ -239,16 +246,16 @@ std::string bytes_at_every_offset(std::string_view bytes, char filler,
                                                          bool trigger) {
   const std::string piece =
       bytes_at_every_offset(bytes, filler, separator, trigger);
+  const std::size_t lines = uniform::count_newlines(piece.data(), piece.size());
   for (const bool continues_line : {false, true}) {
     uniform::PieceBuffer want;
-    const auto want_lines = uniform::normalise_piece(
-        uniform::reference_kernel, piece, continues_line, want);
+    uniform::normalise_piece(uniform::reference_kernel, piece, continues_line,
+                             want);
     for (const uniform::Kernel* kernel : uniform::available_kernels()) {
       if (kernel == &uniform::reference_kernel) continue;
       uniform::PieceBuffer got;
-      const auto lines =
-          uniform::normalise_piece(*kernel, piece, continues_line, got);
-      if (lines != want_lines ||
+      uniform::normalise_piece(*kernel, piece, continues_line, got);
+      if (newlines_of(got) != lines ||
           std::string_view(got.data(), got.size()) !=
               std::string_view(want.data(), want.size())) {
         std::string shown;
@@ -306,12 +313,10 @@ TEST(Differential, FastKernelsHandleTextWithoutZeroBytesThemselves) {
   const std::string piece = "Ver www.x.y ou 12:30, fim.\n";
   for (const uniform::Kernel* kernel : uniform::available_kernels()) {
     uniform::PieceBuffer out;
-    const uniform::PieceResult r = kernel->normalise(piece, false, out);
-    EXPECT_TRUE(r.done) << kernel->name;
+    EXPECT_TRUE(kernel->normalise(piece, false, out)) << kernel->name;
     EXPECT_EQ(std::string(out.data(), out.size()),
               "Ver SITE ou " N ":" N ", fim.\n")
         << kernel->name;
-    EXPECT_EQ(r.lines, 1u) << kernel->name;
   }
 }
 

@@ -95,12 +95,11 @@ void label_words(const unsigned char* p, bool continues_line,
 
 // Blocks with no trigger, and no labelled word running into them, are only
 // copied; the rest are worked out bit by bit.
+// False: declined.
 template <class Scanner>
-PieceResult normalise(std::string_view piece, bool continues_line,
-                      PieceBuffer& out) {
+bool normalise(std::string_view piece, bool continues_line, PieceBuffer& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
   const std::size_t n = piece.size();
-  PieceResult result{false, 0};
   Scanner scanner;
   word_bits::Carry carry(continues_line);
   block_output::BlockOutput o = block_output::start(out, n);
@@ -108,7 +107,6 @@ PieceResult normalise(std::string_view piece, bool continues_line,
   std::size_t pos = 0;
   for (; pos + 2 * block <= n; pos += block) {
     const Scan scan = scanner.scan(p + pos);
-    result.lines += static_cast<unsigned>(__builtin_popcountll(scan.newlines));
     block_output::copy_block<Scanner>(out, o, piece.data(), pos);
     if (scan.triggers == 0 && !word_bits::labelled_word_open(carry)) {
       word_bits::skip_block(carry, trigger_scan::joins_between(p, pos + 63),
@@ -124,7 +122,7 @@ PieceResult normalise(std::string_view piece, bool continues_line,
         pos + 63 - static_cast<unsigned>(__builtin_clzll(words.starts | 1));
     open_start = words.starts != 0 ? last_start : open_start;
   }
-  if (scanner.saw_zero()) return result;
+  if (scanner.saw_zero()) return false;
   // A word still open goes to the byte-by-byte emitter whole.
   std::size_t from = pos;
   if (carry.joins_top != 0) {
@@ -134,8 +132,7 @@ PieceResult normalise(std::string_view piece, bool continues_line,
   }
   block_output::hand_over(out, o, from);
   trigger_scan::AppendEmitter tail(piece, continues_line, out, from);
-  result.done = trigger_scan::finish_bytes(p, from, n, tail, result);
-  return result;
+  return trigger_scan::finish_bytes(p, from, n, tail);
 }
 
 }  // namespace uniform::block_kernel

@@ -6,11 +6,12 @@
 // starts inside a line.
 //
 // Every kernel must write exactly what the reference kernel writes. The fast
-// ones may decline a piece (done false, having written garbage to out past
-// its size on entry); the caller then hands that piece to the reference.
+// ones may decline a piece (returning false, having written garbage to out
+// past its size on entry); the caller then hands that piece to the
+// reference. Lines are not a kernel's business: the reader counts them as it
+// cuts the pieces, and no label holds a newline.
 #pragma once
 
-#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -18,15 +19,11 @@
 
 namespace uniform {
 
-struct PieceResult {
-  bool done = false;
-  std::uint64_t lines = 0;  // newline bytes in the piece
-};
-
 struct Kernel {
   const char* name;
-  PieceResult (*normalise)(std::string_view piece, bool continues_line,
-                           PieceBuffer& out);
+  // Appends the piece's output to out; false when declined.
+  bool (*normalise)(std::string_view piece, bool continues_line,
+                    PieceBuffer& out);
 };
 
 // The plain scanner, one sentence at a time: never declines.
@@ -42,8 +39,8 @@ const Kernel& best_kernel();
 const Kernel* find_kernel(std::string_view name);
 
 // Normalises a piece with kernel, falling back to the reference when the
-// kernel declines it. Returns the piece's newline count.
-std::uint64_t normalise_piece(const Kernel& kernel, std::string_view piece,
-                              bool continues_line, PieceBuffer& out);
+// kernel declines it.
+void normalise_piece(const Kernel& kernel, std::string_view piece,
+                     bool continues_line, PieceBuffer& out);
 
 }  // namespace uniform

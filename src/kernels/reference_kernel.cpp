@@ -22,11 +22,10 @@ class PieceSink final : public ByteSink {
   PieceBuffer& out_;
 };
 
-PieceResult normalise_reference(std::string_view piece, bool continues_line,
-                                PieceBuffer& out) {
+bool normalise_reference(std::string_view piece, bool continues_line,
+                         PieceBuffer& out) {
   PieceSink sink(out);
   ByteWriter writer(sink, std::size_t{1} << 14);
-  PieceResult result{true, 0};
   std::string sent;
   std::string word;
   for (std::size_t i = 0; i < piece.size();) {
@@ -39,11 +38,10 @@ PieceResult normalise_reference(std::string_view piece, bool continues_line,
     // A piece ends with a separator, so sent does too (or holds only the
     // zero bytes that the dropping left out).
     if (!sent.empty()) scan_sentence(sent, word, writer, continues_line);
-    if (!sent.empty() && sent.back() == '\n') ++result.lines;
     continues_line = false;
   }
   writer.flush();
-  return result;
+  return true;
 }
 
 }  // namespace

@@ -85,17 +85,16 @@ const Kernel* find_kernel(std::string_view name) {
   return nullptr;
 }
 
-std::uint64_t normalise_piece(const Kernel& kernel, std::string_view piece,
-                              bool continues_line, PieceBuffer& out) {
+void normalise_piece(const Kernel& kernel, std::string_view piece,
+                     bool continues_line, PieceBuffer& out) {
   // A piece ends with a separator whose rule looks at nothing after it.
   assert(piece.empty() ||
          is_hard_separator(static_cast<unsigned char>(piece.back())) ||
          piece.back() == ':');
   const std::size_t mark = out.size();
-  const PieceResult result = kernel.normalise(piece, continues_line, out);
-  if (result.done) return result.lines;
+  if (kernel.normalise(piece, continues_line, out)) return;
   out.resize(mark);
-  return reference_kernel.normalise(piece, continues_line, out).lines;
+  reference_kernel.normalise(piece, continues_line, out);
 }
 
 }  // namespace uniform

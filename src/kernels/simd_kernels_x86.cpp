@@ -330,12 +330,12 @@ class Avx2Scanner {
 
 // The loops are instantiated inside functions compiled for each target, so
 // that the scanners inline into them.
-__attribute__((target("sse2"), flatten)) PieceResult normalise_sse2(
+__attribute__((target("sse2"), flatten)) bool normalise_sse2(
     std::string_view piece, bool continues_line, PieceBuffer& out) {
   return block_kernel::normalise<Sse2Scanner>(piece, continues_line, out);
 }
 
-__attribute__((target("avx2"), flatten)) PieceResult normalise_avx2(
+__attribute__((target("avx2"), flatten)) bool normalise_avx2(
     std::string_view piece, bool continues_line, PieceBuffer& out) {
   return block_kernel::normalise<Avx2Scanner>(piece, continues_line, out);
 }

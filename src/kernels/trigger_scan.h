@@ -7,10 +7,9 @@
 // labelled words is copied in bulk.
 //
 // A Scanner looks at one block of 64 bytes (and may read 3 more, for the
-// longest trigger) and gives a bit per byte for the trigger candidates and
-// the newlines. Zero bytes change what the bytes around them mean, so they
-// are candidates too: a piece that holds one is declined and goes to the
-// reference.
+// longest trigger) and gives a bit per byte for the trigger candidates.
+// Zero bytes change what the bytes around them mean, so they are candidates
+// too: a piece that holds one is declined and goes to the reference.
 #pragma once
 
 #include <cstddef>
@@ -26,14 +25,9 @@ namespace uniform::trigger_scan {
 inline constexpr std::size_t block = 64;
 inline constexpr std::size_t lookahead = 3;  // "http" reads 3 bytes on
 
-// candidates holds every trigger and zero byte, and may hold some bytes that
-// only start like a trigger.
-struct BlockMasks {
-  std::uint64_t candidates = 0;
-  std::uint64_t newlines = 0;
-};
-
-// The words around the candidates, found byte by byte.
+// The words around the candidates, found byte by byte. candidates holds
+// every trigger and zero byte, and may hold some bytes that only start like
+// a trigger.
 inline bool label_candidates(const unsigned char* p, std::size_t pos,
                              std::size_t n, std::uint64_t candidates,
                              AppendEmitter& emit) {
@@ -49,32 +43,29 @@ inline bool label_candidates(const unsigned char* p, std::size_t pos,
 
 // The last bytes of a piece, too few for a block and its look-ahead.
 inline bool finish_bytes(const unsigned char* p, std::size_t pos, std::size_t n,
-                         AppendEmitter& emit, PieceResult& result) {
+                         AppendEmitter& emit) {
   for (; pos < n; ++pos) {
     const Candidate c = candidate_at(p, pos, n);
     if (c == Candidate::zero_byte) return false;
     if (c == Candidate::trigger) emit.word_at(pos);
-    result.lines += p[pos] == '\n';
   }
   emit.finish();
   return true;
 }
 
+// False: declined.
 template <class Scanner>
-PieceResult normalise(std::string_view piece, bool continues_line,
-                      PieceBuffer& out) {
+bool normalise(std::string_view piece, bool continues_line, PieceBuffer& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
   const std::size_t n = piece.size();
-  PieceResult result{false, 0};
   AppendEmitter emit(piece, continues_line, out);
   std::size_t pos = 0;
   for (; pos + block + lookahead <= n; pos += block) {
-    const BlockMasks m = Scanner::scan(p + pos);
-    result.lines += static_cast<unsigned>(__builtin_popcountll(m.newlines));
-    if (!label_candidates(p, pos, n, m.candidates, emit)) return result;
+    if (!label_candidates(p, pos, n, Scanner::candidates(p + pos), emit)) {
+      return false;
+    }
   }
-  result.done = finish_bytes(p, pos, n, emit, result);
-  return result;
+  return finish_bytes(p, pos, n, emit);
 }
 
 }  // namespace uniform::trigger_scan
