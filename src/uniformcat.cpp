@@ -97,8 +97,8 @@ StreamEnd run_stream(ByteSource& input, ByteSink& out,
 enum class Outcome { done, input_failed, output_failed };
 
 // Normalises one input to out; a failure of the input is reported here.
-Outcome cat_one(const char* name, ByteSink& out,
-                const PipelineOptions& options, Messages& messages) {
+Outcome cat_one(const char* name, ByteSink& out, const PipelineOptions& options,
+                Messages& messages) {
   const std::string_view shown = name;
   const bool is_stdin = shown == "-";
   const auto input =
@@ -138,8 +138,8 @@ int run(const Options& options, ByteSink& out, Messages& messages) {
   }
   static const char* const standard_input[] = {"-"};
   std::vector<const char*> files = options.files;
-  if (files.empty()) files.assign(std::begin(standard_input),
-                                  std::end(standard_input));
+  if (files.empty())
+    files.assign(std::begin(standard_input), std::end(standard_input));
   int status = exit_ok;
   for (const char* name : files) {
     switch (cat_one(name, out, pipeline, messages)) {
@@ -151,10 +151,14 @@ int run(const Options& options, ByteSink& out, Messages& messages) {
       case Outcome::output_failed: {
         // Nothing more can be written: the rest is not read.
         const std::uint32_t error = platform::standard_output_error();
-        if (!platform::is_broken_pipe(error)) {
-          messages.line({"write error: ", error != 0
-                                              ? platform::error_text(error)
-                                              : std::string("write failed")});
+        if (error == 0) {
+          // Standard output took every byte: what failed is the temporary
+          // file that holds a word too long for memory.
+          messages.line(
+              {"write error: a word too long to hold in memory "
+               "could not be kept in the temporary folder"});
+        } else if (!platform::is_broken_pipe(error)) {
+          messages.line({"write error: ", platform::error_text(error)});
         }
         return exit_failure;
       }
@@ -179,8 +183,7 @@ int uniformcat(int argc, const char* const* argv, ByteSink& out,
     case Parsed::version: {
       constexpr std::string_view version =
           "uniformcat (uniform) " UNIFORM_VERSION "\n";
-      return out.write(version.data(), version.size()) ? exit_ok
-                                                       : exit_failure;
+      return out.write(version.data(), version.size()) ? exit_ok : exit_failure;
     }
     case Parsed::bad_option:
       messages.line({"unrecognized option '", bad, "'"});

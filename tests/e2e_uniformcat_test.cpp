@@ -230,6 +230,20 @@ TEST(Uniformcat, WordsLongerThanAPieceToStandardOutput) {
   }
 }
 
+TEST(Uniformcat, ALongWordThatCannotBeKeptIsAWriteError) {
+  SKIP_ON_WINDOWS("the temporary folder is Wine's own");
+  const TempDir dir;
+  write_file(dir.file("in"), std::string(3 << 20, 'a') + " b\n");
+  RunOptions options = filter_options();
+  options.stdout_file = dir.file("out");
+  options.environment = {{"TMPDIR", dir.file("missing")}};
+  const RunResult r = run_filter({dir.file("in")}, options);
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.err,
+            "uniformcat: write error: a word too long to hold in memory could "
+            "not be kept in the temporary folder\n");
+}
+
 TEST(Uniformcat, AFullDiskIsOneMessageAndTheRestIsNotRead) {
   SKIP_ON_WINDOWS("no /dev/full");
   const TempDir dir;

@@ -2,6 +2,9 @@
 // that the Latin-1 kernels normalise through a Latin-1 translation.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
@@ -342,6 +345,37 @@ TEST(Utf8Stream, Latin1TextInUtf8GivesTheLatin1OutputInUtf8) {
           << testing::PrintToString(latin1);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every Latin-1 fixture of the project, in UTF-8, gives its Latin-1 output
+// in UTF-8.
+TEST(Utf8Stream, EveryFixtureInUtf8GivesItsLatin1OutputInUtf8) {
+  namespace fs = std::filesystem;
+  std::size_t seen = 0;
+  for (const char* folder : {"samples", "fuzz/corpus"}) {
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(UNIFORM_SOURCE_DIR) / folder)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::string latin1((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+      for (std::size_t piece : {5u, 64u, 1u << 18}) {
+        uniform::StringSource source(latin1);
+        uniform::StringSink out;
+        uniform::PipelineOptions options;
+        options.piece_size = piece;
+        uniform::normalise_stream(source, out, nullptr, options);
+        EXPECT_TRUE(utf8_stream(utf8_of_latin1(latin1), piece, 0) ==
+                    utf8_of_latin1(out.bytes))
+            << entry.path() << " in pieces of " << piece;
+      }
+      ++seen;
+    }
+  }
+  EXPECT_GE(seen, 8u);
 }
 
 }  // namespace

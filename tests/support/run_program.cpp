@@ -49,6 +49,9 @@ std::vector<std::string> command_line(const std::vector<std::string>& args,
     ::dup2(stdout_fd, 1);
   }
   if (stderr_fd >= 0) ::dup2(stderr_fd, 2);
+  for (const auto& [name, value] : options.environment) {
+    ::setenv(name.c_str(), value.c_str(), 1);
+  }
   if (options.file_size_limit) {
     const rlimit limit{*options.file_size_limit, *options.file_size_limit};
     ::setrlimit(RLIMIT_FSIZE, &limit);

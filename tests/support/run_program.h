@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "temp_dir.h"
@@ -37,6 +38,8 @@ struct RunOptions {
   const char* binary_variable = "UNIFORM_BINARY";
   // Standard error into a file, read back as RunResult::err.
   bool capture_stderr = false;
+  // Variables set for the program, over the test's own.
+  std::vector<std::pair<std::string, std::string>> environment;
 };
 
 struct RunResult {
