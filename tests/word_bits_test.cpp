@@ -13,7 +13,7 @@
 
 namespace {
 
-using uniform::word_bits::BlockBits;
+using uniform::word_bits::BlockMasks;
 
 struct Labelled {
   std::size_t start, end;
@@ -21,11 +21,11 @@ struct Labelled {
   bool operator==(const Labelled&) const = default;
 };
 
-// The bits of the block at pos, byte by byte. text has 3 readable bytes
+// The masks of the block at pos, byte by byte. text has 3 readable bytes
 // past every block.
-BlockBits block_bits(const std::string& text, std::size_t pos) {
+BlockMasks block_masks(const std::string& text, std::size_t pos) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  BlockBits b;
+  BlockMasks b;
   for (unsigned i = 0; i < 64; ++i) {
     const std::size_t at = pos + i;
     const unsigned char c = p[at];
@@ -51,7 +51,8 @@ std::vector<Labelled> by_bits(const std::string& text, bool continues_line) {
   uniform::word_bits::Carry carry(continues_line);
   std::size_t open_start = 0;
   for (std::size_t pos = 0; pos + 64 + 3 <= text.size(); pos += 64) {
-    const auto w = uniform::word_bits::find_words(block_bits(text, pos), carry);
+    const auto w =
+        uniform::word_bits::find_words(block_masks(text, pos), carry);
     for (unsigned e = 0; e < 64; ++e) {
       if ((w.labelled >> e & 1) == 0) continue;
       std::size_t start = open_start;

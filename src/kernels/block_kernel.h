@@ -1,17 +1,19 @@
-// The shape of the vector kernels: a Scanner turns each block of 64 bytes
+// The shape of the vector kernels: a scanner turns each block of 64 bytes
 // into bit masks (see word_bits.h), integer arithmetic on them finds the
 // words that get a label, and the block is copied whole with the labels
-// written over it. Nothing branches on single bytes: there is one branch a
-// block (does it hold a trigger, or is a labelled word open?) and one a
-// labelled word.
+// written over it. Inside the blocks, branches go by blocks and labels,
+// never by single bytes: chiefly one a block (does it hold a trigger, or is
+// a labelled word open?), then one a label, and a rare one for a word that
+// started in a block that was skipped.
 //
-// A Scanner reads up to 3 bytes past the block, for the longest trigger,
+// A scanner reads up to 3 bytes past the block, for the longest trigger,
 // and notes the zero bytes it sees: they change what the bytes around them
 // mean, so a piece that holds one is declined and goes to the reference.
 // The last bytes of the piece, too few for a block and the copy after a
-// label, go byte by byte.
+// label, go byte by byte, with a branch on each.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -26,11 +28,26 @@ namespace uniform::block_kernel {
 
 inline constexpr std::size_t block = 64;
 
-// What a Scanner finds first in every block, cheaply.
-struct Scan {
+// What a scanner finds first in every block, cheaply.
+struct TriggerMasks {
   std::uint64_t triggers = 0;  // with bytes that merely start like a site
   std::uint64_t newlines = 0;
   bool maybe_sites = false;  // "ww", "ft" or "ht" is there
+};
+
+// What normalise() asks of a scanner. It is made afresh for each piece.
+template <class S>
+concept BlockScanner = std::default_initializable<S> &&
+    requires(S s, const S cs, const unsigned char* p, bool maybe_sites,
+             char* to, const char* from) {
+  // The first look at the block at p, for every block.
+  { s.triggers(p) } -> std::same_as<TriggerMasks>;
+  // Every mask but the newlines, which the first look has, for the blocks
+  // that it does not settle.
+  { cs.masks(p, maybe_sites) } -> std::same_as<word_bits::BlockMasks>;
+  // Whether any block looked at held a zero byte.
+  { cs.saw_zero() } -> std::same_as<bool>;
+  S::copy64(to, from);  // see block_output.h
 };
 
 // Where the word open at a block's start began, when the blocks before
@@ -48,8 +65,8 @@ inline std::uint64_t pick(bool choose, std::uint64_t a, std::uint64_t b) {
 // Labels the word that ends at the lowest bit of ends, if there is one, and
 // clears that bit. open_start is where a word that ends in this block but
 // started before it began.
-template <class Scanner>
-void label_lowest(const char* in, const word_bits::Words& w,
+template <BlockScanner Scanner>
+void label_lowest(const char* in, const word_bits::WordMasks& w,
                   std::uint64_t& ends, std::size_t pos, std::size_t open_start,
                   block_output::BlockOutput& o) {
   const bool any = ends != 0;
@@ -76,9 +93,9 @@ void label_lowest(const char* in, const word_bits::Words& w,
 // Labels the words that end in the block at pos. open_start is where the
 // word open at the block's start began, or unknown. The first label goes
 // without a branch on whether there is one.
-template <class Scanner>
+template <BlockScanner Scanner>
 void label_words(const unsigned char* p, bool continues_line,
-                 const word_bits::Words& w, std::size_t pos,
+                 const word_bits::WordMasks& w, std::size_t pos,
                  std::size_t open_start, block_output::BlockOutput& o) {
   std::uint64_t ends = w.labelled;
   const std::uint64_t first = ends & (std::uint64_t{0} - ends);
@@ -94,9 +111,8 @@ void label_words(const unsigned char* p, bool continues_line,
 }
 
 // Blocks with no trigger, and no labelled word running into them, are only
-// copied; the rest are worked out bit by bit.
-// False: declined.
-template <class Scanner>
+// copied; the rest are worked out bit by bit. False: declined.
+template <BlockScanner Scanner>
 bool normalise(std::string_view piece, bool continues_line, PieceBuffer& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
   const std::size_t n = piece.size();
@@ -106,17 +122,17 @@ bool normalise(std::string_view piece, bool continues_line, PieceBuffer& out) {
   std::size_t open_start = 0;
   std::size_t pos = 0;
   for (; pos + 2 * block <= n; pos += block) {
-    const Scan scan = scanner.scan(p + pos);
+    const TriggerMasks first = scanner.triggers(p + pos);
     block_output::copy_block<Scanner>(out, o, piece.data(), pos);
-    if (scan.triggers == 0 && !word_bits::labelled_word_open(carry)) {
+    if (first.triggers == 0 && !word_bits::labelled_word_open(carry)) {
       word_bits::skip_block(carry, trigger_scan::joins_between(p, pos + 63),
-                            scan.newlines >> 63);
+                            first.newlines >> 63);
       open_start = unknown;
       continue;
     }
-    word_bits::BlockBits bits = scanner.bits(p + pos, scan.maybe_sites);
-    bits.newlines = scan.newlines;
-    const word_bits::Words words = word_bits::find_words(bits, carry);
+    word_bits::BlockMasks masks = scanner.masks(p + pos, first.maybe_sites);
+    masks.newlines = first.newlines;
+    const word_bits::WordMasks words = word_bits::find_words(masks, carry);
     label_words<Scanner>(p, continues_line, words, pos, open_start, o);
     const std::size_t last_start =
         pos + 63 - static_cast<unsigned>(__builtin_clzll(words.starts | 1));

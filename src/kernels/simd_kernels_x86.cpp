@@ -16,11 +16,12 @@ namespace uniform {
 
 namespace {
 
-using word_bits::BlockBits;
+using block_kernel::TriggerMasks;
+using word_bits::BlockMasks;
 
-// The bits of one register's worth of bytes (16 for SSE2, 32 for AVX2),
-// as in BlockBits.
-struct Bits {
+// The masks of one register's worth of bytes (16 for SSE2, 32 for AVX2),
+// as in BlockMasks.
+struct RegisterMasks {
   std::uint32_t joins;
   std::uint32_t colons;
   std::uint32_t digits;
@@ -28,13 +29,14 @@ struct Bits {
   std::uint32_t sites;
 };
 
-struct ScanBits {
+// And as in TriggerMasks.
+struct RegisterTriggers {
   std::uint32_t triggers;
   std::uint32_t newlines;
 };
 
-// Puts the bits of consecutive registers together into one block's.
-inline void add(BlockBits& b, const Bits& r, unsigned shift) {
+// Puts the masks of consecutive registers together into one block's.
+inline void add(BlockMasks& b, const RegisterMasks& r, unsigned shift) {
   b.joins |= std::uint64_t{r.joins} << shift;
   b.colons |= std::uint64_t{r.colons} << shift;
   b.digits |= std::uint64_t{r.digits} << shift;
@@ -42,7 +44,7 @@ inline void add(BlockBits& b, const Bits& r, unsigned shift) {
   b.sites |= std::uint64_t{r.sites} << shift;
 }
 
-inline void add(block_kernel::Scan& s, const ScanBits& r, unsigned shift) {
+inline void add(TriggerMasks& s, const RegisterTriggers& r, unsigned shift) {
   s.triggers |= std::uint64_t{r.triggers} << shift;
   s.newlines |= std::uint64_t{r.newlines} << shift;
 }
@@ -118,9 +120,8 @@ __attribute__((target("sse2"))) inline __m128i joining_marks16(__m128i v0,
 
 // The first look at a block: digits, '@' and the starts of sites, roughly;
 // those starts are also gathered in maybe.
-__attribute__((target("sse2"))) inline ScanBits scan16(const unsigned char* p,
-                                                       __m128i& zeros,
-                                                       __m128i& maybe) {
+__attribute__((target("sse2"))) inline RegisterTriggers triggers16(
+    const unsigned char* p, __m128i& zeros, __m128i& maybe) {
   const __m128i v0 = load(p), v1 = load(p + 1);
   const __m128i maybe_sites = _mm_or_si128(
       _mm_and_si128(eq(v0, 'w'), eq(v1, 'w')),
@@ -132,8 +133,8 @@ __attribute__((target("sse2"))) inline ScanBits scan16(const unsigned char* p,
       mask(eq(v0, '\n'))};
 }
 
-__attribute__((target("sse2"))) inline Bits bits16(const unsigned char* p,
-                                                   bool sites) {
+__attribute__((target("sse2"))) inline RegisterMasks masks16(
+    const unsigned char* p, bool sites) {
   const __m128i v0 = load(p), v1 = load(p + 1);
   const __m128i digit = digits16(v0);
   const __m128i at = eq(v0, '@'), colon = eq(v0, ':');
@@ -147,20 +148,20 @@ __attribute__((target("sse2"))) inline Bits bits16(const unsigned char* p,
 class Sse2Scanner {
  public:
   __attribute__((target("sse2"))) Sse2Scanner() : zeros_(_mm_setzero_si128()) {}
-  __attribute__((target("sse2"))) block_kernel::Scan scan(
+  __attribute__((target("sse2"))) TriggerMasks triggers(
       const unsigned char* p) {
-    block_kernel::Scan s;
+    TriggerMasks s;
     __m128i maybe = _mm_setzero_si128();
     for (unsigned i = 0; i < 64; i += 16) {
-      add(s, scan16(p + i, zeros_, maybe), i);
+      add(s, triggers16(p + i, zeros_, maybe), i);
     }
     s.maybe_sites = mask(maybe) != 0;
     return s;
   }
-  __attribute__((target("sse2"))) static BlockBits bits(const unsigned char* p,
-                                                        bool sites) {
-    BlockBits b;
-    for (unsigned i = 0; i < 64; i += 16) add(b, bits16(p + i, sites), i);
+  __attribute__((target("sse2"))) static BlockMasks masks(
+      const unsigned char* p, bool sites) {
+    BlockMasks b;
+    for (unsigned i = 0; i < 64; i += 16) add(b, masks16(p + i, sites), i);
     return b;
   }
   __attribute__((target("sse2"))) bool saw_zero() const {
@@ -224,12 +225,12 @@ class Avx2Scanner {
         low_table_(nibble_table(nibble_classes::low_table)),
         high_table_(nibble_table(nibble_classes::high_table)) {}
 
-  __attribute__((target("avx2"))) block_kernel::Scan scan(
+  __attribute__((target("avx2"))) TriggerMasks triggers(
       const unsigned char* p) {
     __m256i maybe_low, maybe_high;
-    const ScanBits low = scan32(p, maybe_low);
-    const ScanBits high = scan32(p + 32, maybe_high);
-    block_kernel::Scan s;
+    const RegisterTriggers low = triggers32(p, maybe_low);
+    const RegisterTriggers high = triggers32(p + 32, maybe_high);
+    TriggerMasks s;
     s.triggers = std::uint64_t{high.triggers} << 32 | low.triggers;
     s.newlines = std::uint64_t{high.newlines} << 32 | low.newlines;
     const __m256i maybe = _mm256_or_si256(maybe_low, maybe_high);
@@ -237,11 +238,11 @@ class Avx2Scanner {
     return s;
   }
 
-  __attribute__((target("avx2"))) BlockBits bits(const unsigned char* p,
-                                                 bool sites) const {
-    BlockBits b;
-    add(b, bits32(p, sites), 0);
-    add(b, bits32(p + 32, sites), 32);
+  __attribute__((target("avx2"))) BlockMasks masks(const unsigned char* p,
+                                                   bool sites) const {
+    BlockMasks b;
+    add(b, masks32(p, sites), 0);
+    add(b, masks32(p + 32, sites), 32);
     return b;
   }
 
@@ -271,8 +272,8 @@ class Avx2Scanner {
   }
 
   // The first look at a block: digits, '@' and the starts of sites, roughly.
-  __attribute__((target("avx2"))) ScanBits scan32(const unsigned char* p,
-                                                  __m256i& maybe_sites) {
+  __attribute__((target("avx2"))) RegisterTriggers triggers32(
+      const unsigned char* p, __m256i& maybe_sites) {
     const __m256i v0 = load32(p), v1 = load32(p + 1);
     maybe_sites = _mm256_or_si256(
         _mm256_and_si256(eq(v0, w_), eq(v1, w_)),
@@ -301,8 +302,8 @@ class Avx2Scanner {
   // The letter set and '@' and '/' by two byte shuffles
   // (nibble_classes.h); commas and full stops that join, by the byte after
   // them.
-  __attribute__((target("avx2"))) Bits bits32(const unsigned char* p,
-                                              bool sites) const {
+  __attribute__((target("avx2"))) RegisterMasks masks32(const unsigned char* p,
+                                                        bool sites) const {
     const __m256i v0 = load32(p), v1 = load32(p + 1);
     const __m256i low_nibbles = _mm256_and_si256(v0, nibble_);
     const __m256i high_nibbles =

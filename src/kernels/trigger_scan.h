@@ -1,15 +1,19 @@
-// Kernels that find triggers first and work out the words around them byte
-// by byte: the table kernel throughout, and the vector kernels for the last
-// bytes of a piece (finish_bytes). Output equals input except for the words
-// that get a label, and every such word holds a trigger: a digit, an '@', or
-// the start of "www", "ftp" or "http", all bytes that always join a word. So
-// the words around the triggers are worked out, and everything between
-// labelled words is copied in bulk.
+// What the fast kernels share for the words around triggers, found byte by
+// byte: the table kernel for every block, the vector kernels for the last
+// bytes of a piece (finish_bytes). The word rules that they all apply are
+// in word_rules.h, and the writing of the output in emitters.h.
 //
-// A Scanner looks at one block of 64 bytes (and may read 3 more, for the
-// longest trigger) and gives a bit per byte for the trigger candidates.
-// Zero bytes change what the bytes around them mean, so they are candidates
-// too: a piece that holds one is declined and goes to the reference.
+// Output equals input except for the words that get a label, and every
+// such word holds a trigger: a digit, an '@', or the start of "www", "ftp"
+// or "http", all bytes that always join a word. So the words around the
+// triggers are worked out, and everything between labelled words is copied
+// in bulk.
+//
+// The table kernel's loop is here too. Its Scanner looks at one block of 64
+// bytes (and may read 3 more, for the longest trigger) and gives a bit per
+// byte for the trigger candidates. Zero bytes change what the bytes around
+// them mean, so they are candidates too: a piece that holds one is declined
+// and goes to the reference.
 #pragma once
 
 #include <cstddef>

@@ -20,8 +20,8 @@
 
 namespace uniform::word_bits {
 
-// What a scanner tells about one block of 64 bytes.
-struct BlockBits {
+// The bytes of one block of 64 by class, a bit each, as a scanner finds them.
+struct BlockMasks {
   // Bytes that join a word, colons counted in whatever comes before them:
   // the colon rule looks back, so it is applied here, on the bits.
   std::uint64_t joins = 0;
@@ -76,8 +76,8 @@ inline std::uint64_t subtract(std::uint64_t x, std::uint64_t y,
 #endif
 }
 
-// The words of a block, as bits at the bytes that end them.
-struct Words {
+// The words of a block, as bits at the bytes that start or end them.
+struct WordMasks {
   std::uint64_t starts = 0;    // first bytes of words
   std::uint64_t labelled = 0;  // ends of words that hold a trigger
   std::uint64_t sites = 0;     // ends of words that hold a site
@@ -90,7 +90,7 @@ inline std::uint64_t holding(std::uint64_t marks, std::uint64_t ends,
   return ends & subtract(marks | ends, starts, borrow);
 }
 
-inline Words find_words(const BlockBits& b, Carry& c) {
+inline WordMasks find_words(const BlockMasks& b, Carry& c) {
   const std::uint64_t after_digit = b.digits << 1 | c.digit_top;
   const std::uint64_t after_newline = b.newlines << 1 | c.newline_top;
   const std::uint64_t joins =
@@ -98,7 +98,7 @@ inline Words find_words(const BlockBits& b, Carry& c) {
   const std::uint64_t after_joining = joins << 1 | c.joins_top;
   const std::uint64_t starts = joins & ~after_joining;
   const std::uint64_t ends = ~joins & after_joining;
-  Words w;
+  WordMasks w;
   w.starts = starts;
   w.labelled = holding(b.digits | b.ats | b.sites, ends, starts, c.no_trigger);
   w.sites = holding(b.sites, ends, starts, c.no_site);
@@ -111,7 +111,7 @@ inline Words find_words(const BlockBits& b, Carry& c) {
 
 // Which label the word ending at bit e gets: an index into the labels in
 // the order site, e-mail, number. A site outranks an '@'.
-inline unsigned label_index(const Words& w, unsigned e) {
+inline unsigned label_index(const WordMasks& w, unsigned e) {
   const unsigned site = static_cast<unsigned>(w.sites >> e & 1);
   const unsigned email = static_cast<unsigned>(w.emails >> e & 1);
   return (2 - email) & (site - 1);
