@@ -31,8 +31,7 @@ inline constexpr std::size_t block = 64;
 // What a scanner finds first in every block, cheaply.
 struct TriggerMasks {
   std::uint64_t triggers = 0;  // with bytes that merely start like a site
-  std::uint64_t newlines = 0;
-  bool maybe_sites = false;  // "ww", "ft" or "ht" is there
+  bool maybe_sites = false;    // "ww", "ft" or "ht" is there
 };
 
 // What normalise() asks of a scanner. It is made afresh for each piece.
@@ -42,8 +41,7 @@ concept BlockScanner = std::default_initializable<S> &&
              char* to, const char* from) {
   // The first look at the block at p, for every block.
   { s.triggers(p) } -> std::same_as<TriggerMasks>;
-  // Every mask but the newlines, which the first look has, for the blocks
-  // that it does not settle.
+  // Every mask, for the blocks that the first look does not settle.
   { cs.masks(p, maybe_sites) } -> std::same_as<word_bits::BlockMasks>;
   // Whether any block looked at held a zero byte.
   { cs.saw_zero() } -> std::same_as<bool>;
@@ -126,13 +124,12 @@ bool normalise(std::string_view piece, bool continues_line, PieceBuffer& out) {
     block_output::copy_block<Scanner>(out, o, piece.data(), pos);
     if (first.triggers == 0 && !word_bits::labelled_word_open(carry)) {
       word_bits::skip_block(carry, trigger_scan::joins_between(p, pos + 63),
-                            first.newlines >> 63);
+                            p[pos + 63] == '\n');
       open_start = unknown;
       continue;
     }
-    word_bits::BlockMasks masks = scanner.masks(p + pos, first.maybe_sites);
-    masks.newlines = first.newlines;
-    const word_bits::WordMasks words = word_bits::find_words(masks, carry);
+    const word_bits::WordMasks words =
+        word_bits::find_words(scanner.masks(p + pos, first.maybe_sites), carry);
     label_words<Scanner>(p, continues_line, words, pos, open_start, o);
     const std::size_t last_start =
         pos + 63 - static_cast<unsigned>(__builtin_clzll(words.starts | 1));

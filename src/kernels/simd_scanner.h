@@ -1,0 +1,117 @@
+// The vector kernels' look at a block, written once over a thin layer per
+// instruction set (sse2_kernel.cpp, avx2_kernel.cpp): a Simd layer holds 64
+// bytes in as many registers as it takes and offers byte compares, bitwise
+// logic, its own way of finding the letter set, and movemasks to 64-bit
+// masks. Everything the rules ask of the bytes is said here, in terms of
+// those.
+//
+// A layer's functions carry its instruction set as a target attribute, and
+// the code here carries none: it is inlined into a kernel function compiled
+// for the target (see block_kernel.h). Should a compiler leave a call out of
+// line, the ABI still matches on both sides: Bytes is larger than the
+// registers that pass values, and Byte goes by reference.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+
+#include "kernels/block_kernel.h"
+#include "kernels/word_bits.h"
+
+namespace uniform::simd_scanner {
+
+// What a layer's look-up of the letter set gives for each byte.
+template <class Bytes>
+struct ByteClasses {
+  Bytes joins;   // joins whatever its neighbours: the letter set, '/', '@'
+  Bytes digits;  // '0' to '9'
+};
+
+// Masks are held a byte per byte, and only the top bit of each counts: bits
+// and any read that bit alone, so a layer may hand out a mask whose other
+// bits are left over from its arithmetic. Bytes{} is the empty mask.
+template <class S>
+concept SimdLayer = std::default_initializable<S> &&
+    // Copies of one byte, made once and kept.
+    std::constructible_from<typename S::Byte, char> &&
+    std::default_initializable<typename S::Bytes> &&
+    requires(const S s, const unsigned char* p, const typename S::Bytes a,
+             const typename S::Bytes b, const typename S::Byte c, char* to,
+             const char* from) {
+  { s.load(p) } -> std::same_as<typename S::Bytes>;  // the 64 bytes at p
+  { s.eq(a, c) } -> std::same_as<typename S::Bytes>;
+  { a | b } -> std::same_as<typename S::Bytes>;
+  { (a & b) } -> std::same_as<typename S::Bytes>;
+  { s.and_not(a, b) } -> std::same_as<typename S::Bytes>;  // a & ~b
+  { s.digits(a) } -> std::same_as<typename S::Bytes>;
+  { s.classes(a) } -> std::same_as<ByteClasses<typename S::Bytes>>;
+  { s.bits(a) } -> std::same_as<std::uint64_t>;  // a bit per byte
+  { s.any(a) } -> std::same_as<bool>;
+  S::copy64(to, from);  // 64 bytes, in the widest registers there are
+};
+
+template <SimdLayer S>
+class SimdScanner {
+ public:
+  using Bytes = typename S::Bytes;
+
+  // Digits, '@' and the bytes that start like a site, which is told by the
+  // next byte alone. Zero bytes are noted on the way.
+  block_kernel::TriggerMasks triggers(const unsigned char* p) {
+    const Bytes v0 = simd_.load(p), v1 = simd_.load(p + 1);
+    const Bytes maybe_sites =
+        (simd_.eq(v0, w_) & simd_.eq(v1, w_)) |
+        ((simd_.eq(v0, f_) | simd_.eq(v0, h_)) & simd_.eq(v1, t_));
+    zeros_ = zeros_ | simd_.eq(v0, zero_);
+    return {simd_.bits(simd_.digits(v0) | simd_.eq(v0, at_) | maybe_sites),
+            simd_.any(maybe_sites)};
+  }
+
+  // Commas and full stops join by the byte after them; the other joining
+  // bytes are the layer's look-up. Sites are looked for only where
+  // triggers() saw one start. Each mask goes to bits as soon as it is
+  // known, so that few are held at once: 64 bytes take four SSE2 registers,
+  // and compilers mostly keep the order written here. Held all together,
+  // they spilled: the SSE2 kernel ran a third slower on the benchmark corpus.
+  word_bits::BlockMasks masks(const unsigned char* p, bool maybe_sites) const {
+    word_bits::BlockMasks m;
+    const Bytes v0 = simd_.load(p);
+    m.colons = simd_.bits(simd_.eq(v0, colon_));
+    m.newlines = simd_.bits(simd_.eq(v0, newline_));
+    m.ats = simd_.bits(simd_.eq(v0, at_));
+    const ByteClasses<Bytes> classes = simd_.classes(v0);
+    m.digits = simd_.bits(classes.digits);
+    const Bytes v1 = simd_.load(p + 1);
+    const Bytes marks =
+        simd_.and_not(simd_.eq(v0, comma_), simd_.eq(v1, space_)) |
+        simd_.and_not(simd_.eq(v0, stop_), simd_.eq(v1, newline_));
+    m.joins = simd_.bits(classes.joins | marks) | m.colons;
+    m.sites = maybe_sites ? simd_.bits(sites(p)) : 0;
+    return m;
+  }
+
+  bool saw_zero() const { return simd_.any(zeros_); }
+
+  static void copy64(char* to, const char* from) { S::copy64(to, from); }
+
+ private:
+  // Where "www", "ftp" or "http" starts: reads 3 bytes past the block.
+  Bytes sites(const unsigned char* p) const {
+    const Bytes v0 = simd_.load(p), v1 = simd_.load(p + 1);
+    const Bytes v2 = simd_.load(p + 2);
+    const Bytes t1 = simd_.eq(v1, t_);
+    return (simd_.eq(v0, w_) & simd_.eq(v1, w_) & simd_.eq(v2, w_)) |
+           (simd_.eq(v0, f_) & t1 & simd_.eq(v2, p_)) |
+           (simd_.eq(v0, h_) & t1 & simd_.eq(v2, t_) &
+            simd_.eq(simd_.load(p + 3), p_));
+  }
+
+  using Byte = typename S::Byte;
+
+  S simd_;
+  Bytes zeros_{};
+  Byte zero_{'\0'}, w_{'w'}, f_{'f'}, h_{'h'}, t_{'t'}, p_{'p'}, at_{'@'},
+      colon_{':'}, comma_{','}, stop_{'.'}, space_{' '}, newline_{'\n'};
+};
+
+}  // namespace uniform::simd_scanner

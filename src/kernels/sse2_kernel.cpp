@@ -1,0 +1,155 @@
+// The SSE2 layer: 64 bytes in four registers of 16, and the letter set by
+// byte arithmetic, SSE2 having no byte shuffle.
+#if defined(__x86_64__) || defined(__i386__)
+
+#include <immintrin.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "kernels/block_kernel.h"
+#include "kernels/kernel.h"
+#include "kernels/simd_scanner.h"
+
+namespace uniform {
+
+namespace {
+
+// On 32-bit x86 SSE2 is not in the baseline, so every function here that
+// touches a register names it.
+struct Sse2 {
+  static constexpr int registers = 4;
+
+  struct Byte {
+    [[gnu::target("sse2")]] explicit Byte(char c) : r(_mm_set1_epi8(c)) {}
+    __m128i r;
+  };
+
+  struct Bytes {
+    __m128i r[registers];
+
+    [[gnu::target("sse2")]] Bytes operator|(const Bytes& o) const {
+      Bytes m;
+      for (int i = 0; i < registers; ++i) m.r[i] = _mm_or_si128(r[i], o.r[i]);
+      return m;
+    }
+    [[gnu::target("sse2")]] Bytes operator&(const Bytes& o) const {
+      Bytes m;
+      for (int i = 0; i < registers; ++i) m.r[i] = _mm_and_si128(r[i], o.r[i]);
+      return m;
+    }
+  };
+
+  [[gnu::target("sse2")]] Bytes load(const unsigned char* p) const {
+    Bytes v;
+    for (int i = 0; i < registers; ++i) {
+      v.r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    }
+    return v;
+  }
+
+  [[gnu::target("sse2")]] Bytes eq(const Bytes& v, const Byte& c) const {
+    Bytes m;
+    for (int i = 0; i < registers; ++i) m.r[i] = _mm_cmpeq_epi8(v.r[i], c.r);
+    return m;
+  }
+
+  [[gnu::target("sse2")]] Bytes and_not(const Bytes& a, const Bytes& b) const {
+    Bytes m;
+    for (int i = 0; i < registers; ++i)
+      m.r[i] = _mm_andnot_si128(b.r[i], a.r[i]);
+    return m;
+  }
+
+  [[gnu::target("sse2")]] Bytes digits(const Bytes& v) const {
+    return in_range(v, '0', '9');
+  }
+
+  [[gnu::target("sse2")]] simd_scanner::ByteClasses<Bytes> classes(
+      const Bytes& v) const {
+    return {joins_always(v), digits(v)};
+  }
+
+  [[gnu::target("sse2")]] std::uint64_t bits(const Bytes& m) const {
+    std::uint64_t b = 0;
+    for (int i = 0; i < registers; ++i) {
+      const auto half = static_cast<std::uint32_t>(_mm_movemask_epi8(m.r[i]));
+      b |= std::uint64_t{half} << (16 * i);
+    }
+    return b;
+  }
+
+  [[gnu::target("sse2")]] bool any(const Bytes& m) const {
+    const __m128i all = _mm_or_si128(_mm_or_si128(m.r[0], m.r[1]),
+                                     _mm_or_si128(m.r[2], m.r[3]));
+    return _mm_movemask_epi8(all) != 0;
+  }
+
+  static void copy64(char* to, const char* from) { std::memcpy(to, from, 64); }
+
+  // Digits; ASCII letters, either case once the 0x20 bit is set; 0xAA, 0xB0,
+  // '@' and '/'; and the accented letters, from 0xC0 to 0xDC once clearing
+  // the 0x20 bit has folded the small ones onto the capitals (no byte below
+  // 0xC0 folds into that range), but for the gaps among them.
+  [[gnu::target("sse2")]] Bytes joins_always(const Bytes& v) const {
+    const Bytes ascii = in_range(set_bits(v, 0x20), 'a', 'z');
+    const Bytes folded = clear_bits(v, 0x20);
+    const Bytes accents = in_range(folded, 0xC0, 0xDC);
+    const Bytes gaps = in_range(folded, 0xC5, 0xC6) | eq(folded, 0xD0) |
+                       in_range(folded, 0xD7, 0xD8);
+    const Bytes signs = eq(v, 0xAA) | eq(v, 0xB0) | eq(v, '@') | eq(v, '/');
+    return digits(v) | ascii | and_not(accents, gaps) | signs;
+  }
+
+  // Byte arithmetic against constants.
+  [[gnu::target("sse2")]] Bytes eq(const Bytes& v, unsigned char c) const {
+    return eq(v, Byte(static_cast<char>(c)));
+  }
+  [[gnu::target("sse2")]] Bytes set_bits(const Bytes& v,
+                                         unsigned char c) const {
+    const __m128i bits = _mm_set1_epi8(static_cast<char>(c));
+    Bytes m;
+    for (int i = 0; i < registers; ++i) m.r[i] = _mm_or_si128(v.r[i], bits);
+    return m;
+  }
+  [[gnu::target("sse2")]] Bytes clear_bits(const Bytes& v,
+                                           unsigned char c) const {
+    const __m128i bits = _mm_set1_epi8(static_cast<char>(c));
+    Bytes m;
+    for (int i = 0; i < registers; ++i) m.r[i] = _mm_andnot_si128(bits, v.r[i]);
+    return m;
+  }
+  // lo <= v <= hi, unsigned, for fewer than 256 values: moved down by
+  // lo + 128, the range starts at -128 and holds hi - lo + 1 values.
+  [[gnu::target("sse2")]] Bytes in_range(const Bytes& v, unsigned char lo,
+                                         unsigned char hi) const {
+    const __m128i shift = _mm_set1_epi8(static_cast<char>(lo + 128));
+    const __m128i limit =
+        _mm_set1_epi8(static_cast<char>(-128 + (hi - lo + 1)));
+    Bytes m;
+    for (int i = 0; i < registers; ++i) {
+      m.r[i] = _mm_cmplt_epi8(_mm_sub_epi8(v.r[i], shift), limit);
+    }
+    return m;
+  }
+};
+
+using Sse2Scanner = simd_scanner::SimdScanner<Sse2>;
+static_assert(simd_scanner::SimdLayer<Sse2>);
+static_assert(block_kernel::BlockScanner<Sse2Scanner>);
+
+// The loop is instantiated inside a function compiled for the target, so
+// that the layer inlines into it.
+[[gnu::target("sse2"), gnu::flatten]] bool normalise_sse2(
+    std::string_view piece, bool continues_line, PieceBuffer& out) {
+  return block_kernel::normalise<Sse2Scanner>(piece, continues_line, out);
+}
+
+}  // namespace
+
+extern const Kernel sse2_kernel{"sse2", normalise_sse2};
+
+}  // namespace uniform
+
+#endif
