@@ -21,10 +21,11 @@ struct Utf8Scratch {
     std::size_t begin;
     std::size_t size;
   };
-  PieceBuffer without_zeros;  // the piece, where it held zero bytes
-  PieceBuffer text;           // the Latin-1 text
-  PieceBuffer normalised;     // the kernel's output
-  std::vector<Span> kept;     // the bytes of each placeholder, in order
+  PieceBuffer without_zeros;   // the piece, where it held zero bytes
+  PieceBuffer text;            // the Latin-1 text
+  PieceBuffer normalised;      // the kernel's output
+  std::vector<Span> kept;      // the bytes of each placeholder, in order
+  std::size_t kept_bytes = 0;  // their sum
 };
 
 // The placeholder: a byte that every rule takes for a separator, and that

@@ -223,6 +223,15 @@ InputFile::InputFile(std::intptr_t handle, const InputInfo& info)
     wake_read_ = fds[0];
     wake_write_ = fds[1];
   }
+#ifdef F_SETPIPE_SZ
+  // A pipe holds 64 KiB: the writer and this reader would take turns every
+  // 64 KiB, each waking the other. A larger one lets both run; where the
+  // system refuses, the pipe stays as it was.
+  if (!info_.regular) {
+    [[maybe_unused]] const int ignored =
+        ::fcntl(fd_of(handle_), F_SETPIPE_SZ, 1 << 20);
+  }
+#endif
 }
 
 InputFile::~InputFile() {
