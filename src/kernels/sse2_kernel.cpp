@@ -1,5 +1,5 @@
 // The SSE2 layer: 64 bytes in four registers of 16, and the letter set by
-// byte arithmetic, SSE2 having no byte shuffle.
+// byte arithmetic (sse2_letters.h), SSE2 having no byte shuffle.
 #if defined(__x86_64__) || defined(__i386__)
 
 #include <immintrin.h>
@@ -11,6 +11,7 @@
 #include "kernels/block_kernel.h"
 #include "kernels/kernel.h"
 #include "kernels/simd_scanner.h"
+#include "kernels/sse2_letters.h"
 
 namespace uniform {
 
@@ -63,12 +64,12 @@ struct Sse2 {
   }
 
   [[gnu::target("sse2")]] Bytes digits(const Bytes& v) const {
-    return in_range(v, '0', '9');
+    return sse2_letters::digits(*this, v);
   }
 
   [[gnu::target("sse2")]] simd_scanner::ByteClasses<Bytes> classes(
       const Bytes& v) const {
-    return {joins_always(v), digits(v)};
+    return {sse2_letters::joins_always(*this, v), digits(v)};
   }
 
   [[gnu::target("sse2")]] std::uint64_t bits(const Bytes& m) const {
@@ -88,21 +89,8 @@ struct Sse2 {
 
   static void copy64(char* to, const char* from) { std::memcpy(to, from, 64); }
 
-  // Digits; ASCII letters, either case once the 0x20 bit is set; 0xAA, 0xB0,
-  // '@' and '/'; and the accented letters, from 0xC0 to 0xDC once clearing
-  // the 0x20 bit has folded the small ones onto the capitals (no byte below
-  // 0xC0 folds into that range), but for the gaps among them.
-  [[gnu::target("sse2")]] Bytes joins_always(const Bytes& v) const {
-    const Bytes ascii = in_range(set_bits(v, 0x20), 'a', 'z');
-    const Bytes folded = clear_bits(v, 0x20);
-    const Bytes accents = in_range(folded, 0xC0, 0xDC);
-    const Bytes gaps = in_range(folded, 0xC5, 0xC6) | eq(folded, 0xD0) |
-                       in_range(folded, 0xD7, 0xD8);
-    const Bytes signs = eq(v, 0xAA) | eq(v, 0xB0) | eq(v, '@') | eq(v, '/');
-    return digits(v) | ascii | and_not(accents, gaps) | signs;
-  }
-
-  // Byte arithmetic against constants.
+  // The byte arithmetic of sse2_letters.h, against constants: what
+  // ScalarLanes models, an instruction each.
   [[gnu::target("sse2")]] Bytes eq(const Bytes& v, unsigned char c) const {
     return eq(v, Byte(static_cast<char>(c)));
   }
@@ -120,13 +108,11 @@ struct Sse2 {
     for (int i = 0; i < registers; ++i) m.r[i] = _mm_andnot_si128(bits, v.r[i]);
     return m;
   }
-  // lo <= v <= hi, unsigned, for fewer than 256 values: moved down by
-  // lo + 128, the range starts at -128 and holds hi - lo + 1 values.
   [[gnu::target("sse2")]] Bytes in_range(const Bytes& v, unsigned char lo,
                                          unsigned char hi) const {
-    const __m128i shift = _mm_set1_epi8(static_cast<char>(lo + 128));
-    const __m128i limit =
-        _mm_set1_epi8(static_cast<char>(-128 + (hi - lo + 1)));
+    const __m128i shift =
+        _mm_set1_epi8(static_cast<char>(sse2_letters::range_shift(lo)));
+    const __m128i limit = _mm_set1_epi8(sse2_letters::range_limit(lo, hi));
     Bytes m;
     for (int i = 0; i < registers; ++i) {
       m.r[i] = _mm_cmplt_epi8(_mm_sub_epi8(v.r[i], shift), limit);
