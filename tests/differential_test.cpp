@@ -341,6 +341,23 @@ TEST(Differential, ProcessorKernelsAreOffered) {
 #endif
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+TEST(Differential, VectorKernelsAreOfferedWhereTheProcessorHasWhatTheyNeed) {
+  __builtin_cpu_init();
+  const bool sse2 = __builtin_cpu_supports("sse2") != 0;
+  const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+  const struct {
+    const char* name;
+    bool runs;
+  } cases[] = {{"sse2", sse2}, {"avx2", avx2}, {"table", true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(uniform::find_kernel(c.name) != nullptr, c.runs) << c.name;
+  }
+  EXPECT_STREQ(uniform::best_kernel().name,
+               avx2 ? "avx2" : (sse2 ? "sse2" : "table"));
+}
+#endif
+
 TEST(PieceReader, CutsAfterTheLastSeparatorThatNeedsNothingAfterIt) {
   struct Case {
     std::string data;

@@ -2,6 +2,7 @@
 #include <array>
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <string_view>
 
@@ -18,35 +19,50 @@ extern const Kernel avx2_kernel;
 
 namespace {
 
-bool always() { return true; }
+// Processor features that kernels need, a bit each.
+using Features = std::uint32_t;
+namespace feature {
+constexpr Features none = 0;
+constexpr Features sse2 = 1u << 0;
+constexpr Features avx2 = 1u << 1;
+}  // namespace feature
 
+// What this processor has, asked once: the answer cannot change while the
+// program runs.
+Features cpu_features() {
+  static const Features features = [] {
+    Features f = feature::none;
 #if defined(__x86_64__) || defined(__i386__)
-bool has_sse2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("sse2");
-}
-bool has_avx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("sse2")) f |= feature::sse2;
+    if (__builtin_cpu_supports("avx2")) f |= feature::avx2;
 #endif
+    return f;
+  }();
+  return features;
+}
 
-// Every kernel, with what the processor needs for it, from the plainest to
-// the fastest: the best one is the last that the processor runs. A new
-// kernel is one more row.
+// Every kernel, with the features it needs, from the plainest to the
+// fastest: the best one is the last that the processor runs. A kernel for
+// another instruction set (AVX-512, NEON) is one file, a Simd layer and its
+// kernel object as in avx2_kernel.cpp, its line in src/CMakeLists.txt, and
+// one row here; a feature not named above yet gets a bit and a line in
+// cpu_features().
 struct Entry {
-  const Kernel* kernel;
-  bool (*runs_here)();
+  const Kernel* kernel;  // its name and its function
+  Features needs;
 };
 
 const Entry kernel_table[] = {
-    {&reference_kernel, always},
-    {&table_kernel, always},
+    {&reference_kernel, feature::none},
+    {&table_kernel, feature::none},
 #if defined(__x86_64__) || defined(__i386__)
-    {&sse2_kernel, has_sse2},
-    {&avx2_kernel, has_avx2},
+    {&sse2_kernel, feature::sse2},
+    {&avx2_kernel, feature::avx2},
 #endif
 };
+
+bool runs_here(const Entry& e) { return (e.needs & ~cpu_features()) == 0; }
 
 // The kernels this processor runs, worked out once; room for every row, so
 // that no list of them can overflow.
@@ -59,7 +75,7 @@ const KernelList& kernel_list() {
   static const KernelList list = [] {
     KernelList l;
     for (const Entry& e : kernel_table) {
-      if (e.runs_here()) l.kernels[l.count++] = e.kernel;
+      if (runs_here(e)) l.kernels[l.count++] = e.kernel;
     }
     return l;
   }();
