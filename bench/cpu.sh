@@ -52,9 +52,12 @@ trap 'rm -rf "${work_dirs[@]}"' EXIT
 # "wall cpu" of one run, cpu being user + system of the command and all its
 # children, as /usr/bin/time reports them.
 measure() {
-  local out
-  out=$( { /usr/bin/time -f '%e %U %S' "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -n 1)
-  awk '{ printf "%s %.2f\n", $1, $2 + $3 }' <<<"$out"
+  local report
+  report=$(mktemp)
+  /usr/bin/time -o "$report" -f '%e %U %S' "$@" >/dev/null 2>&1 ||
+    { echo "cpu.sh: failed: $*" >&2; exit 1; }
+  awk '{ printf "%s %.2f\n", $1, $2 + $3 }' "$report"
+  rm -f "$report"
 }
 median() { sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 ratio() { echo "scale=2; $1 / $2" | bc; }
