@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -75,6 +76,44 @@ TEST(Normalise, MatchesTheProgram) {
               test_support::read_file(in + ".uniform"))
         << c.name;
   }
+}
+
+std::string utf8_of_latin1(std::string_view latin1) {
+  std::string out;
+  for (const char ch : latin1) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 0x80) {
+      out.push_back(ch);
+    } else {
+      out.push_back(static_cast<char>(0xC0 | b >> 6));
+      out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+    }
+  }
+  return out;
+}
+
+// The UTF-8 call: every case above in UTF-8 gives its output in UTF-8, with
+// the same count; and characters beyond Latin-1 are kept as separators.
+TEST(NormaliseUtf8, EveryCaseInUtf8) {
+  for (const Case& c : cases) {
+    std::uint64_t sentences = 12345;
+    EXPECT_EQ(uniform::normalise_utf8(utf8_of_latin1(c.text), &sentences),
+              utf8_of_latin1(c.want))
+        << c.name;
+    EXPECT_EQ(sentences, c.sentences) << c.name;
+  }
+}
+
+TEST(NormaliseUtf8, CharactersBeyondLatin1AreSeparators) {
+  EXPECT_EQ(uniform::normalise_utf8("custa 5\xE2\x82\xAC ou 10\xC2\xAA vez, "
+                                    "3\xC3\xA3o\n"),
+            "custa N\xC3\x9AMERO\xE2\x82\xAC ou N\xC3\x9AMERO vez, "
+            "N\xC3\x9AMERO\n");
+  EXPECT_EQ(uniform::normalise_utf8("\xEF\xBB\xBFwww.a\xC4\x80"
+                                    "b\xFF"
+                                    "1"),
+            "\xEF\xBB\xBFSITE\xC4\x80"
+            "b\xFFN\xC3\x9AMERO\n");
 }
 
 #undef N
