@@ -59,6 +59,9 @@ gtest_discover_tests(uniformcat_tests TEST_PREFIX "wine."
 
 # gtest_discover_tests passes a single environment variable through, and
 # Wine needs several: they are set when ctest loads the discovered tests.
+# Wine's own services may keep a test's output pipe open after the test has
+# ended, so that ctest would wait for it as long as its default allows (25
+# minutes): each test gets the timeout the native suite has.
 set(env ${wine_env} "UNIFORM_BINARY=${windows_exe}"
         UNIFORM_LAUNCHER=wine UNIFORM_TARGET=windows
         "UNIFORM_LAUNCHER_READY=${wine_dir}/ready")
@@ -66,8 +69,8 @@ set(env_file "${CMAKE_CURRENT_BINARY_DIR}/wine_suite_env.cmake")
 file(WRITE "${env_file}"
      "set_tests_properties(\${wine_e2e_tests} PROPERTIES\n"
      "  ENVIRONMENT \"${env}\" FIXTURES_REQUIRED wine\n"
-     "  SKIP_RETURN_CODE 77)\n"
+     "  SKIP_RETURN_CODE 77 TIMEOUT 300)\n"
      "set_tests_properties(\${wine_uniformcat_tests} PROPERTIES\n"
      "  ENVIRONMENT \"${env};UNIFORMCAT_BINARY=${windows_cat_exe}\"\n"
-     "  FIXTURES_REQUIRED wine SKIP_RETURN_CODE 77)\n")
+     "  FIXTURES_REQUIRED wine SKIP_RETURN_CODE 77 TIMEOUT 300)\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${env_file}")

@@ -133,9 +133,10 @@ class Pipeline {
         slots_(std::min<std::size_t>(2 * std::size_t{workers} + 2,
                                      max_pieces_in_flight)) {}
 
-  // False when not one worker could be started.
+  // The lines in the pieces read so far: all of them, once run has ended.
   std::uint64_t lines_read() const { return lines_read_; }
 
+  // False when not one worker could be started.
   bool start(std::vector<platform::Thread>& threads) {
     unsigned started = 0;
     for (platform::Thread& t : threads) {
