@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "io/stream_end.h"
 #include "kernels/kernel.h"
+#include "kernels/utf8_pieces.h"
 #include "pieces/piece_reader.h"
+#include "reference/utf8_loop.h"
 #include "support/normalise_in_memory.h"
 
 namespace {
@@ -303,6 +306,194 @@ TEST(Differential, TriplesOverTheRulesAlphabetAtEveryOffsetOfABlock) {
           ASSERT_TRUE(
               kernels_agree_at_every_offset({triple, 3}, 'l', separator, true));
         }
+      }
+    }
+  }
+}
+
+// The same for UTF-8 text and the kernels' own UTF-8 functions, run
+// directly: held to the Latin-1 translation through the reference kernel
+// (the way of a kernel without one, and of the pieces they decline), which
+// the plain UTF-8 loop vouches for from a line's start. The bytes hold no
+// zero byte, so none may be declined.
+::testing::AssertionResult utf8_kernels_agree_at_every_offset(
+    std::string_view bytes, char filler, char separator, bool trigger) {
+  const std::string piece =
+      bytes_at_every_offset(bytes, filler, separator, trigger);
+  auto shown = [&] {
+    std::string s;
+    for (const char c : bytes) {
+      s += std::to_string(static_cast<unsigned char>(c)) + " ";
+    }
+    return s + "amid '" + filler + "', trigger " + std::to_string(trigger);
+  };
+  uniform::Utf8Scratch scratch;
+  std::size_t kernels = 0;
+  for (const bool continues_line : {false, true}) {
+    uniform::PieceBuffer want;
+    uniform::normalise_utf8_piece(uniform::reference_kernel, piece,
+                                  continues_line, want, scratch);
+    const std::string_view wanted(want.data(), want.size());
+    if (!continues_line && wanted != uniform::utf8_reference(piece)) {
+      return ::testing::AssertionFailure()
+             << "the translation differs from the plain UTF-8 loop on bytes "
+             << shown();
+    }
+    for (const uniform::Kernel* kernel : uniform::available_kernels()) {
+      if (kernel->normalise_utf8 == nullptr) continue;
+      ++kernels;
+      uniform::PieceBuffer got;
+      if (!kernel->normalise_utf8(piece, continues_line, got) ||
+          std::string_view(got.data(), got.size()) != wanted) {
+        return ::testing::AssertionFailure()
+               << kernel->name << "'s own UTF-8 function differs on bytes "
+               << shown() << ", continues_line " << continues_line;
+      }
+    }
+  }
+  if (kernels == 0) {
+    return ::testing::AssertionFailure() << "no kernel reads UTF-8 itself";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Each rule in UTF-8 text placed at every offset around the edge between
+// two blocks, after a run of plain text that lets the first block be
+// copied only: the letter or word that runs across the edge must be known
+// from that block's last bytes. The run is of one-byte or of two-byte
+// letters.
+// bytes of filler, the first of them an 'l' where two-byte letters do not
+// fill them evenly.
+std::string filler_bytes(const std::string& filler, std::size_t bytes) {
+  std::string s(bytes % filler.size(), 'l');
+  while (s.size() < bytes) s += filler;
+  return s;
+}
+
+TEST(Differential, Utf8BlockEdgeCases) {
+  const std::string rules[] = {
+      "\xC3\xA9"
+      "1",
+      "1\xC3\xA9",
+      "\xC3\xA9\xC3\xA9"
+      "7",
+      "\xC2\xAA"
+      "7",
+      "\xC2\xBA"
+      "7",
+      "\xC3\x97"
+      "1",
+      "\xC3"
+      "7",
+      "\xC2"
+      "1",
+      "\xA9"
+      "7",
+      "\xE2\x82\xAC"
+      "7",
+      "7\xE2\x82\xAC",
+      "x@\xC3\xA9",
+      "www.\xC3\xA9",
+      "\xC3\xA9:3",
+      "9:\xC3\xA9",
+      "\n:\xC3\xA9",
+      "\xC3\xA9, 2",
+      "\xC3\xA9,2",
+      "\xC3\xA9.\n4"};
+  uniform::Utf8Scratch scratch;
+  for (const std::string filler : {"l", "\xC3\xA9"}) {
+    for (const std::string& rule : rules) {
+      for (std::size_t offset = 40; offset < 140; ++offset) {
+        // offset bytes of filler, with a space about halfway.
+        std::string piece = filler_bytes(filler, offset / 2) + " " +
+                            filler_bytes(filler, offset - offset / 2 - 1);
+        piece += rule;
+        piece += std::string(200, ' ');
+        for (const bool continues_line : {false, true}) {
+          uniform::PieceBuffer want;
+          uniform::normalise_utf8_piece(uniform::reference_kernel, piece,
+                                        continues_line, want, scratch);
+          for (const uniform::Kernel* kernel : uniform::available_kernels()) {
+            if (kernel->normalise_utf8 == nullptr) continue;
+            uniform::PieceBuffer got;
+            ASSERT_TRUE(kernel->normalise_utf8(piece, continues_line, got))
+                << kernel->name;
+            ASSERT_EQ(std::string(got.data(), got.size()),
+                      std::string(want.data(), want.size()))
+                << kernel->name << " on " << testing::PrintToString(rule)
+                << " at " << offset << " after "
+                << testing::PrintToString(filler);
+          }
+        }
+      }
+    }
+  }
+}
+
+// What UTF-8 text holds, as the rules tell it apart: two-byte letters
+// (after 0xC2 and 0xC3, at the ends of the continuation range too) and
+// two-byte characters that are not letters, the leads and continuation
+// bytes alone, a three-byte character, and the ASCII bytes of the rules.
+const std::string utf8_units[] = {
+    "\xC3\xA9", "\xC3\x80", "\xC3\x9A", "\xC3\xBC",
+    "\xC2\xAA", "\xC2\xB0", "\xC2\xBA", "\xC3\x97",
+    "\xC3\xBF", "\xC2\x80", "\xC3",     "\xC2",
+    "\x80",     "\xA9",     "\xBF",     "\xE2\x82\xAC",
+    "1",        "9",        "@",        "w",
+    "f",        "t",        "p",        "h",
+    ":",        ",",        ".",        " ",
+    "\n",       "\t",       "l"};
+
+TEST(Differential, Utf8PairsOfUnitsAtEveryOffsetOfABlock) {
+  struct Context {
+    char filler;
+    bool trigger;
+  };
+  for (const Context context :
+       {Context{' ', false}, Context{'l', false}, Context{'l', true}}) {
+    for (const std::string& a : utf8_units) {
+      for (const std::string& b : utf8_units) {
+        ASSERT_TRUE(utf8_kernels_agree_at_every_offset(a + b, context.filler,
+                                                       ' ', context.trigger));
+      }
+    }
+  }
+}
+
+TEST(Differential, Utf8TriplesOfUnitsAtEveryOffsetOfABlock) {
+  const std::string units[] = {
+      "\xC3\xA9", "\xC2\xAA", "\xC2\xBA", "\xC3", "\xA9", "\xE2\x82\xAC", "1",
+      "w",        ":",        ",",        ".",    " ",    "\n",           "l"};
+  for (const char separator : {' ', '\n'}) {
+    for (const std::string& a : units) {
+      for (const std::string& b : units) {
+        for (const std::string& c : units) {
+          ASSERT_TRUE(utf8_kernels_agree_at_every_offset(a + b + c, 'l',
+                                                         separator, true));
+        }
+      }
+    }
+  }
+}
+
+// Every byte after each lead and before it, and before continuation bytes
+// that make a letter after one lead or the other, or after neither.
+TEST(Differential, Utf8EveryByteBesideALeadOrAContinuationAtEveryOffset) {
+  for (int b = 1; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
+    std::vector<std::string> pairs;
+    for (const char lead : {'\xC2', '\xC3'}) {
+      pairs.push_back({lead, byte});
+      pairs.push_back({byte, lead});
+    }
+    for (const char cont :
+         {'\x80', '\x9A', '\xA9', '\xAA', '\xB0', '\xBA', '\xBF'}) {
+      pairs.push_back({byte, cont});
+    }
+    for (const std::string& pair : pairs) {
+      for (const bool trigger : {false, true}) {
+        ASSERT_TRUE(
+            utf8_kernels_agree_at_every_offset(pair, 'l', ' ', trigger));
       }
     }
   }

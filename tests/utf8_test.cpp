@@ -1,5 +1,6 @@
 // UTF-8 text: the plain reference, character by character, and the pieces
-// that the Latin-1 kernels normalise through a Latin-1 translation.
+// that the kernels normalise, by their own UTF-8 functions where they have
+// them and through a Latin-1 translation where not.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kernels/kernel.h"
 #include "kernels/utf8_pieces.h"
@@ -198,6 +200,34 @@ std::string random_utf8(std::mt19937& rng, std::size_t n) {
   return s;
 }
 
+// A kernel's own UTF-8 function, run directly, where it has one: it must
+// write what the piece gives, and may decline only a piece that holds a
+// zero byte (normalise_utf8_piece would hide one that declines more).
+::testing::AssertionResult own_utf8_agrees(const uniform::Kernel& kernel,
+                                           std::string_view piece,
+                                           bool continues_line,
+                                           std::string_view expected) {
+  if (kernel.normalise_utf8 == nullptr) return ::testing::AssertionSuccess();
+  uniform::PieceBuffer out;
+  if (!kernel.normalise_utf8(piece, continues_line, out)) {
+    if (piece.find('\0') != std::string_view::npos) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << kernel.name << "'s own UTF-8 function declined "
+           << testing::PrintToString(std::string(piece));
+  }
+  const std::string got(out.data(), out.size());
+  if (got != expected) {
+    return ::testing::AssertionFailure()
+           << kernel.name << "'s own UTF-8 function wrote "
+           << testing::PrintToString(got) << " for "
+           << testing::PrintToString(std::string(piece)) << ", expected "
+           << testing::PrintToString(std::string(expected));
+  }
+  return ::testing::AssertionSuccess();
+}
+
 TEST(Utf8Pieces, EveryKernelMatchesTheReferenceOnOnePiece) {
   std::mt19937 rng(11);
   uniform::Utf8Scratch scratch;
@@ -210,6 +240,7 @@ TEST(Utf8Pieces, EveryKernelMatchesTheReferenceOnOnePiece) {
       uniform::normalise_utf8_piece(*kernel, text, false, out, scratch);
       ASSERT_EQ(std::string(out.data(), out.size()), expected)
           << kernel->name << " on " << testing::PrintToString(text);
+      ASSERT_TRUE(own_utf8_agrees(*kernel, text, false, expected));
     }
   }
 }
@@ -223,6 +254,7 @@ TEST(Utf8Pieces, CasesThroughEveryKernel) {
       uniform::normalise_utf8_piece(*kernel, c.input, false, out, scratch);
       EXPECT_EQ(std::string(out.data(), out.size()), c.output)
           << kernel->name << ": " << c.name;
+      EXPECT_TRUE(own_utf8_agrees(*kernel, c.input, false, c.output)) << c.name;
     }
   }
 }
@@ -245,8 +277,158 @@ TEST(Utf8Pieces, LettersAndTriggersAcrossBlockEdges) {
           ASSERT_EQ(std::string(out.data(), out.size()), expected)
               << kernel->name << " at " << offset << ": "
               << testing::PrintToString(a + b);
+          ASSERT_TRUE(own_utf8_agrees(*kernel, text, false, expected));
         }
       }
+    }
+  }
+}
+
+// The kernels that read UTF-8 themselves: all but the reference, which is
+// what the translation is held to.
+TEST(Utf8Kernels, TheFastKernelsReadUtf8Themselves) {
+  for (const uniform::Kernel* kernel : uniform::available_kernels()) {
+    EXPECT_EQ(kernel->normalise_utf8 != nullptr,
+              kernel != &uniform::reference_kernel)
+        << kernel->name;
+  }
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  const struct {
+    const char* name;
+    bool runs;
+  } vector_kernels[] = {{"sse2", __builtin_cpu_supports("sse2") != 0},
+                        {"avx2", __builtin_cpu_supports("avx2") != 0}};
+  for (const auto& k : vector_kernels) {
+    if (!k.runs) continue;
+    const uniform::Kernel* kernel = uniform::find_kernel(k.name);
+    ASSERT_NE(kernel, nullptr) << k.name;
+    EXPECT_NE(kernel->normalise_utf8, nullptr) << k.name;
+  }
+#endif
+}
+
+// Every case at once, as one piece of several blocks, and then each case
+// after a block of plain text, so that its bytes meet a block's edge.
+TEST(Utf8Kernels, CasesInPiecesOfManyBlocks) {
+  std::string all;
+  for (const Case& c : cases) {
+    if (c.input.find('\0') == std::string::npos) all += c.input + "\n";
+  }
+  std::vector<std::string> pieces = {all};
+  for (const Case& c : cases) {
+    for (std::size_t before = 50; before < 70; ++before) {
+      pieces.push_back(std::string(before, ' ') + c.input +
+                       std::string(130, 'x') + "\n");
+    }
+  }
+  std::size_t checked = 0;
+  for (const std::string& piece : pieces) {
+    const std::string expected = uniform::utf8_reference(piece);
+    for (const uniform::Kernel* kernel : uniform::available_kernels()) {
+      if (kernel->normalise_utf8 == nullptr) continue;
+      ASSERT_TRUE(own_utf8_agrees(*kernel, piece, false, expected));
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, pieces.size());
+}
+
+// UTF-8 text that the vector kernels see block by block: prose with
+// two-byte letters, so that most blocks are only copied; words of them
+// longer than a block, with or without a digit; and the rules' bytes,
+// other characters, stray leads and continuation bytes between them.
+std::string utf8_block_text(std::mt19937& rng, std::size_t size) {
+  static const char* const parts[] = {"casa ",
+                                      "a\xC3\xA7\xC3\xA3o ",
+                                      "\xC3\xA9 ",
+                                      "1 ",
+                                      "12:30 ",
+                                      "x@y.pt ",
+                                      "www.a.pt ",
+                                      "3,5 ",
+                                      "fim.\n",
+                                      "n\xC2\xBA 5\xC2\xB0",
+                                      "\xC3\xA9",
+                                      "\xC3\x87",
+                                      "\xC2\xAA",
+                                      "\xC2\xBA",
+                                      "\xC3\x97",
+                                      "\xC3",
+                                      "\xC2",
+                                      "\x80",
+                                      "\xA9",
+                                      "\xE2\x82\xAC",
+                                      "\xEF\xBB\xBF",
+                                      ":",
+                                      ",",
+                                      ".",
+                                      " ",
+                                      "\n",
+                                      "\n:",
+                                      "9:",
+                                      "ww",
+                                      "ft",
+                                      "ht",
+                                      "p",
+                                      "2",
+                                      "l"};
+  std::string s;
+  while (s.size() < size) {
+    if (rng() % 12 == 0) {
+      const std::size_t length = 60 + rng() % 300;
+      const std::size_t digit_at = rng() % length;
+      bool digit = rng() % 2 == 0;
+      std::string word;
+      while (word.size() < length) {
+        if (digit && word.size() >= digit_at) {
+          word += '7';
+          digit = false;
+        }
+        word += rng() % 3 == 0 ? "l" : "\xC3\xA9";
+      }
+      s += word;
+    } else {
+      s += parts[rng() % std::size(parts)];
+    }
+  }
+  return s;
+}
+
+TEST(Utf8Kernels, PiecesOfManyBlocks) {
+  std::mt19937 rng(2718);
+  uniform::Utf8Scratch scratch;
+  for (int round = 0; round < 1500; ++round) {
+    const std::size_t size = 100 + rng() % 3000;
+    std::string piece;
+    if (round % 4 == 0) {
+      piece = random_utf8(rng, size);  // zero bytes among the rest
+    } else if (round % 4 == 1) {
+      for (const char c : random_utf8(rng, size)) {
+        if (c != 0) piece.push_back(c);
+      }
+    } else {
+      piece = utf8_block_text(rng, size);
+    }
+    piece += " \n"[round % 2];
+    const bool continues_line = round % 3 == 0;
+    // The translation through the reference kernel, which the plain UTF-8
+    // loop vouches for from a line's start.
+    uniform::PieceBuffer want;
+    uniform::normalise_utf8_piece(uniform::reference_kernel, piece,
+                                  continues_line, want, scratch);
+    const std::string expected(want.data(), want.size());
+    if (!continues_line && piece.back() == '\n') {
+      ASSERT_EQ(expected, uniform::utf8_reference(piece)) << round;
+    }
+    for (const uniform::Kernel* kernel : uniform::available_kernels()) {
+      uniform::PieceBuffer out;
+      uniform::normalise_utf8_piece(*kernel, piece, continues_line, out,
+                                    scratch);
+      ASSERT_EQ(std::string(out.data(), out.size()), expected)
+          << kernel->name << " on round " << round;
+      ASSERT_TRUE(own_utf8_agrees(*kernel, piece, continues_line, expected))
+          << "round " << round;
     }
   }
 }

@@ -1,5 +1,6 @@
 // The AVX2 layer: 64 bytes in two registers of 32, and the letter set by
-// two byte shuffles over the nibble tables of nibble_classes.h.
+// two byte shuffles over the nibble tables of nibble_classes.h (three for
+// the two-byte letters of UTF-8 text).
 #if defined(__x86_64__) || defined(__i386__)
 
 #include <immintrin.h>
@@ -47,7 +48,9 @@ struct Avx2 {
 
   [[gnu::target("avx2")]] Avx2()
       : low_table_(nibble_table(nibble_classes::low_table)),
-        high_table_(nibble_table(nibble_classes::high_table)) {}
+        high_table_(nibble_table(nibble_classes::high_table)),
+        c2_high_table_(nibble_table(nibble_classes::c2_high_table)),
+        c3_high_table_(nibble_table(nibble_classes::c3_high_table)) {}
 
   [[gnu::target("avx2")]] Bytes load(const unsigned char* p) const {
     return {{_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
@@ -93,6 +96,28 @@ struct Avx2 {
     return c;
   }
 
+  // The second byte's high nibble in its lead's table, its low nibble in
+  // low_table (see nibble_classes.h); a lead that is neither 0xC2 nor 0xC3
+  // has no table.
+  [[gnu::target("avx2")]] Bytes pair_letters(const Bytes& lead,
+                                             const Bytes& next) const {
+    Bytes m;
+    for (int i = 0; i < registers; ++i) {
+      const __m256i low = _mm256_and_si256(next.r[i], nibble_.r);
+      const __m256i high =
+          _mm256_and_si256(_mm256_srli_epi16(next.r[i], 4), nibble_.r);
+      const __m256i highs = _mm256_or_si256(
+          _mm256_and_si256(_mm256_cmpeq_epi8(lead.r[i], c2_.r),
+                           _mm256_shuffle_epi8(c2_high_table_, high)),
+          _mm256_and_si256(_mm256_cmpeq_epi8(lead.r[i], c3_.r),
+                           _mm256_shuffle_epi8(c3_high_table_, high)));
+      m.r[i] = _mm256_adds_epu8(
+          _mm256_and_si256(highs, _mm256_shuffle_epi8(low_table_, low)),
+          any_bit_.r);
+    }
+    return m;
+  }
+
   [[gnu::target("avx2")]] std::uint64_t bits(const Bytes& m) const {
     const auto low = static_cast<std::uint32_t>(_mm256_movemask_epi8(m.r[0]));
     const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(m.r[1]));
@@ -124,12 +149,14 @@ struct Avx2 {
   Byte any_bit_{0x7F};
   Byte digit_shift_{static_cast<char>('0' + 128)};
   Byte digit_limit_{static_cast<char>(-128 + 10)};
-  __m256i low_table_, high_table_;
+  Byte c2_{static_cast<char>(0xC2)};
+  Byte c3_{static_cast<char>(0xC3)};
+  __m256i low_table_, high_table_, c2_high_table_, c3_high_table_;
 };
 
 using Avx2Scanner = simd_scanner::SimdScanner<Avx2>;
-static_assert(simd_scanner::SimdLayer<Avx2>);
-static_assert(block_kernel::BlockScanner<Avx2Scanner>);
+static_assert(simd_scanner::Utf8SimdLayer<Avx2>);
+static_assert(block_kernel::Utf8BlockScanner<Avx2Scanner>);
 
 // The loop is instantiated inside a function compiled for the target, so
 // that the layer inlines into it.
@@ -138,9 +165,15 @@ static_assert(block_kernel::BlockScanner<Avx2Scanner>);
   return block_kernel::normalise<Avx2Scanner>(piece, continues_line, out);
 }
 
+[[gnu::target("avx2"), gnu::flatten]] bool normalise_utf8_avx2(
+    std::string_view piece, bool continues_line, PieceBuffer& out) {
+  return block_kernel::normalise<Avx2Scanner, block_kernel::Utf8Blocks>(
+      piece, continues_line, out);
+}
+
 }  // namespace
 
-extern const Kernel avx2_kernel{"avx2", normalise_avx2};
+extern const Kernel avx2_kernel{"avx2", normalise_avx2, normalise_utf8_avx2};
 
 }  // namespace uniform
 

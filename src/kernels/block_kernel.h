@@ -11,6 +11,11 @@
 // mean, so a piece that holds one is declined and goes to the reference.
 // The last bytes of the piece, too few for a block and the copy after a
 // label, go byte by byte, with a branch on each.
+//
+// The same loop reads UTF-8 text (rules/utf8_text.h) as it stands, with no
+// translation to Latin-1: the triggers, and every byte that the rules look
+// at around a word, are ASCII, so only the joining mask differs (a byte
+// above 0x7F joins as half of a two-byte letter) and the number's label.
 #pragma once
 
 #include <concepts>
@@ -48,6 +53,65 @@ concept BlockScanner = std::default_initializable<S> &&
   S::copy64(to, from);  // see block_output.h
 };
 
+// A scanner that reads UTF-8 text too: the masks of a block in which a byte
+// above 0x7F joins only as half of a two-byte letter of the set. On entry
+// lead_top says that the byte before the block leads such a letter, whose
+// second half is then the block's first byte; on return it says the same
+// of the block's last byte.
+template <class S>
+concept Utf8BlockScanner = BlockScanner<S> &&
+    requires(const S cs, const unsigned char* p, bool maybe_sites,
+             std::uint64_t& lead_top) {
+  {
+    cs.utf8_masks(p, maybe_sites, lead_top)
+    } -> std::same_as<word_bits::BlockMasks>;
+};
+
+// What the loop does differently by the text's encoding: a block's masks,
+// whether the last byte of a block that is only copied joins, the word
+// rules byte by byte, and the labels.
+struct Latin1Blocks {
+  using Text = trigger_scan::Latin1Text;
+  static constexpr const auto& labels = trigger_scan::padded_labels;
+  static constexpr const auto& label_sizes = block_output::label_sizes;
+
+  template <BlockScanner Scanner>
+  word_bits::BlockMasks masks(const Scanner& scanner, const unsigned char* p,
+                              bool maybe_sites) {
+    return scanner.masks(p, maybe_sites);
+  }
+  bool last_joins(const unsigned char* p, std::size_t i) {
+    return trigger_scan::joins_between(p, i);
+  }
+};
+
+// A two-byte letter may stand across the edge of two blocks: a bit says
+// so, from each block to the next, whether the block was copied only or
+// looked at whole.
+struct Utf8Blocks {
+  using Text = trigger_scan::Utf8Text;
+  static constexpr const auto& labels = trigger_scan::utf8_padded_labels;
+  static constexpr const auto& label_sizes = block_output::utf8_label_sizes;
+
+  template <Utf8BlockScanner Scanner>
+  word_bits::BlockMasks masks(const Scanner& scanner, const unsigned char* p,
+                              bool maybe_sites) {
+    return scanner.utf8_masks(p, maybe_sites, lead_top);
+  }
+  // p[i] has a byte on either side.
+  bool last_joins(const unsigned char* p, std::size_t i) {
+    const unsigned char b = p[i];
+    if (b < 0x80) [[likely]] {
+      lead_top = 0;
+      return trigger_scan::joins_between(p, i);
+    }
+    lead_top = trigger_scan::utf8_letter_pair(b, p[i + 1]);
+    return lead_top != 0 || trigger_scan::utf8_letter_pair(p[i - 1], b);
+  }
+
+  std::uint64_t lead_top = 0;
+};
+
 // Where the word open at a block's start began, when the blocks before
 // were skipped and it is not known yet.
 inline constexpr std::size_t unknown = ~std::size_t{0};
@@ -63,7 +127,7 @@ inline std::uint64_t pick(bool choose, std::uint64_t a, std::uint64_t b) {
 // Labels the word that ends at the lowest bit of ends, if there is one, and
 // clears that bit. open_start is where a word that ends in this block but
 // started before it began.
-template <BlockScanner Scanner>
+template <BlockScanner Scanner, class Blocks>
 void label_lowest(const char* in, const word_bits::WordMasks& w,
                   std::uint64_t& ends, std::size_t pos, std::size_t open_start,
                   block_output::BlockOutput& o) {
@@ -79,11 +143,11 @@ void label_lowest(const char* in, const word_bits::WordMasks& w,
   // mask arithmetic back on 32-bit builds.
   const auto start = static_cast<std::size_t>(
       pick(any, pick(before != 0, last_start, open_start), end));
-  const auto label = reinterpret_cast<const char*>(pick(
-      any, reinterpret_cast<std::uintptr_t>(trigger_scan::padded_labels[index]),
-      reinterpret_cast<std::uintptr_t>(in + end)));
-  const auto size = static_cast<std::ptrdiff_t>(pick(
-      any, static_cast<std::uint64_t>(block_output::label_sizes[index]), 0));
+  const auto label = reinterpret_cast<const char*>(
+      pick(any, reinterpret_cast<std::uintptr_t>(Blocks::labels[index]),
+           reinterpret_cast<std::uintptr_t>(in + end)));
+  const auto size = static_cast<std::ptrdiff_t>(
+      pick(any, static_cast<std::uint64_t>(Blocks::label_sizes[index]), 0));
   block_output::label_word<Scanner>(o, in, start, end, label, size);
   ends &= ends - 1;
 }
@@ -91,7 +155,7 @@ void label_lowest(const char* in, const word_bits::WordMasks& w,
 // Labels the words that end in the block at pos. open_start is where the
 // word open at the block's start began, or unknown. The first label goes
 // without a branch on whether there is one.
-template <BlockScanner Scanner>
+template <BlockScanner Scanner, class Blocks>
 void label_words(const unsigned char* p, bool continues_line,
                  const word_bits::WordMasks& w, std::size_t pos,
                  std::size_t open_start, block_output::BlockOutput& o) {
@@ -101,20 +165,25 @@ void label_words(const unsigned char* p, bool continues_line,
   const bool started_before =
       (open_start == unknown) & ((w.starts & (first - 1)) == 0) & (ends != 0);
   if (started_before) [[unlikely]] {
-    open_start = trigger_scan::word_start(p, pos, 0, continues_line);
+    open_start = trigger_scan::word_start<typename Blocks::Text>(
+        p, pos, 0, continues_line);
   }
   const char* in = reinterpret_cast<const char*>(p);
-  label_lowest<Scanner>(in, w, ends, pos, open_start, o);
-  while (ends != 0) label_lowest<Scanner>(in, w, ends, pos, open_start, o);
+  label_lowest<Scanner, Blocks>(in, w, ends, pos, open_start, o);
+  while (ends != 0) {
+    label_lowest<Scanner, Blocks>(in, w, ends, pos, open_start, o);
+  }
 }
 
 // Blocks with no trigger, and no labelled word running into them, are only
 // copied; the rest are worked out bit by bit. False: declined.
-template <BlockScanner Scanner>
+template <BlockScanner Scanner, class Blocks = Latin1Blocks>
 bool normalise(std::string_view piece, bool continues_line, PieceBuffer& out) {
+  using Text = typename Blocks::Text;
   const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
   const std::size_t n = piece.size();
   Scanner scanner;
+  Blocks blocks;
   word_bits::Carry carry(continues_line);
   block_output::BlockOutput o = block_output::start(out, n);
   std::size_t open_start = 0;
@@ -123,14 +192,14 @@ bool normalise(std::string_view piece, bool continues_line, PieceBuffer& out) {
     const TriggerMasks first = scanner.triggers(p + pos);
     block_output::copy_block<Scanner>(out, o, piece.data(), pos);
     if (first.triggers == 0 && !word_bits::labelled_word_open(carry)) {
-      word_bits::skip_block(carry, trigger_scan::joins_between(p, pos + 63),
+      word_bits::skip_block(carry, blocks.last_joins(p, pos + 63),
                             p[pos + 63] == '\n');
       open_start = unknown;
       continue;
     }
-    const word_bits::WordMasks words =
-        word_bits::find_words(scanner.masks(p + pos, first.maybe_sites), carry);
-    label_words<Scanner>(p, continues_line, words, pos, open_start, o);
+    const word_bits::WordMasks words = word_bits::find_words(
+        blocks.masks(scanner, p + pos, first.maybe_sites), carry);
+    label_words<Scanner, Blocks>(p, continues_line, words, pos, open_start, o);
     const std::size_t last_start =
         pos + 63 - static_cast<unsigned>(__builtin_clzll(words.starts | 1));
     open_start = words.starts != 0 ? last_start : open_start;
@@ -141,10 +210,10 @@ bool normalise(std::string_view piece, bool continues_line, PieceBuffer& out) {
   if (carry.joins_top != 0) {
     from = open_start != unknown
                ? open_start
-               : trigger_scan::word_start(p, pos, 0, continues_line);
+               : trigger_scan::word_start<Text>(p, pos, 0, continues_line);
   }
   block_output::hand_over(out, o, from);
-  trigger_scan::AppendEmitter tail(piece, continues_line, out, from);
+  trigger_scan::AppendEmitter<Text> tail(piece, continues_line, out, from);
   return trigger_scan::finish_bytes(p, from, n, tail);
 }
 

@@ -22,14 +22,20 @@ inline constexpr std::size_t block = 64;
 
 // Room past a block for its copy, for the copy after a label, and for what
 // the labels of a block can add: at most one per two bytes, each longer
-// than its word by at most five bytes.
-inline constexpr std::size_t slack = 2 * block + block / 2 * 5;
+// than its word by at most six bytes (NÚMERO in UTF-8 for one digit).
+inline constexpr std::size_t slack = 2 * block + block / 2 * 6;
 
 // The sizes of trigger_scan::padded_labels, in the same order.
 inline constexpr std::ptrdiff_t label_sizes[3] = {
     std::ptrdiff_t(trigger_scan::site.size),
     std::ptrdiff_t(trigger_scan::email.size),
     std::ptrdiff_t(trigger_scan::number.size)};
+
+// And those of trigger_scan::utf8_padded_labels.
+inline constexpr std::ptrdiff_t utf8_label_sizes[3] = {
+    std::ptrdiff_t(trigger_scan::site.size),
+    std::ptrdiff_t(trigger_scan::email.size),
+    std::ptrdiff_t(trigger_scan::utf8_number.size)};
 
 struct BlockOutput {
   char* data;

@@ -1,5 +1,6 @@
 // How the table kernel, and the vector kernels at the end of a piece, write
 // the output: everything as it is, up to each labelled word, then its label.
+// Text is how the piece's bytes are read (word_rules.h).
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 namespace uniform::trigger_scan {
 
 // The input, and how far it has been written.
+template <class Text>
 class WordBounds {
  public:
   WordBounds(std::string_view piece, bool continues_line, std::size_t copied)
@@ -25,13 +27,13 @@ class WordBounds {
 
   // Where the word that holds p[i] starts, if it started before i.
   std::size_t start_before(std::size_t i) const {
-    return word_start(p_, i, copied_, continues_line_);
+    return word_start<Text>(p_, i, copied_, continues_line_);
   }
 
   // The end of the word that p[i - 1] belongs to. The piece ends with a
   // separator, so this stops inside it.
   std::size_t end_after(std::size_t i) const {
-    while (joins_at(p_, i, continues_line_)) ++i;
+    while (Text::joins_at(p_, i, n_, continues_line_)) ++i;
     return i;
   }
 
@@ -44,18 +46,23 @@ class WordBounds {
 
 // Appends the input up to each labelled word, then the label; the rest of
 // the piece at the end.
-class AppendEmitter : public WordBounds {
+template <class Text = Latin1Text>
+class AppendEmitter : public WordBounds<Text> {
+  using WordBounds<Text>::p_;
+  using WordBounds<Text>::n_;
+  using WordBounds<Text>::copied_;
+
  public:
   AppendEmitter(std::string_view piece, bool continues_line, PieceBuffer& out,
                 std::size_t copied = 0)
-      : WordBounds(piece, continues_line, copied), out_(out) {}
+      : WordBounds<Text>(piece, continues_line, copied), out_(out) {}
 
   // The word around the trigger at t, found byte by byte.
   void word_at(std::size_t t) {
     if (t < copied_) return;  // inside the word labelled last
-    const std::size_t start = start_before(t);
-    const std::size_t end = end_after(t + 1);
-    label_word(start, end, label_of_triggered(p_ + start, end - start));
+    const std::size_t start = this->start_before(t);
+    const std::size_t end = this->end_after(t + 1);
+    label_word(start, end, label_of_triggered<Text>(p_ + start, end - start));
   }
 
   void label_word(std::size_t start, std::size_t end, Label label) {

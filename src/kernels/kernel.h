@@ -24,6 +24,12 @@ struct Kernel {
   // Appends the piece's output to out; false when declined.
   bool (*normalise)(std::string_view piece, bool continues_line,
                     PieceBuffer& out);
+  // The same for a piece of UTF-8 text (rules/utf8_text.h), read as it
+  // stands; null for a kernel that only reads Latin-1, whose UTF-8 pieces
+  // go through a Latin-1 translation (see kernels/utf8_pieces.h), as do
+  // the pieces that this declines.
+  bool (*normalise_utf8)(std::string_view piece, bool continues_line,
+                         PieceBuffer& out);
 };
 
 // The plain scanner, one sentence at a time: never declines.

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "rules/byte_classes.h"
+#include "rules/utf8_text.h"
 
 namespace uniform::nibble_classes {
 
@@ -73,5 +74,53 @@ constexpr bool tables_match_letter_set() {
 }
 
 static_assert(tables_match_letter_set());
+
+// Two-byte letters of UTF-8 text, by the same tables. A pair's Latin-1 value
+// (utf8::latin1_of) has the low nibble of its second byte, and a high
+// nibble that the lead and the second byte's high nibble give: for each
+// lead, a table indexed by that high nibble holds the high-nibble entry of
+// the value, and nothing where the second byte is not a continuation byte
+// (high nibble 8 to 11). Looked up with low_table by the second byte's low
+// nibble, they share a bit exactly when the pair is a letter of the set.
+constexpr std::array<std::uint8_t, 16> pair_high_table(unsigned char lead) {
+  std::array<std::uint8_t, 16> t{};
+  for (unsigned h = 8; h < 12; ++h) {
+    t[h] =
+        high_table[utf8::latin1_of(lead, static_cast<unsigned char>(h << 4)) >>
+                   4];
+  }
+  return t;
+}
+
+alignas(16) inline constexpr std::array<std::uint8_t, 16> c2_high_table =
+    pair_high_table(0xC2);
+alignas(16) inline constexpr std::array<std::uint8_t, 16> c3_high_table =
+    pair_high_table(0xC3);
+
+// What the kernel's look-up gives for a lead and the byte after it.
+constexpr std::uint8_t pair_classes(unsigned lead, unsigned next) {
+  const std::uint8_t high = lead == 0xC2   ? c2_high_table[next >> 4]
+                            : lead == 0xC3 ? c3_high_table[next >> 4]
+                                           : 0;
+  return high & low_table[next & 15];
+}
+
+// Every second byte after each lead, and after the bytes a lead could be
+// mistaken for (one bit away from it, or the same but for the top bit).
+constexpr bool pair_tables_match_letter_set() {
+  for (const unsigned lead : {0xC0u, 0xC1u, 0xC2u, 0xC3u, 0xC4u, 0xC6u, 0xCAu,
+                              0xD2u, 0xE2u, 0x82u, 0x42u, 0x43u}) {
+    for (unsigned next = 0; next < 256; ++next) {
+      const auto l = static_cast<unsigned char>(lead);
+      const auto b = static_cast<unsigned char>(next);
+      const bool letter = utf8::is_latin1_lead(l) && utf8::is_continuation(b) &&
+                          joins_class(utf8::latin1_of(l, b)) == Joins::always;
+      if ((pair_classes(lead, next) != 0) != letter) return false;
+    }
+  }
+  return true;
+}
+
+static_assert(pair_tables_match_letter_set());
 
 }  // namespace uniform::nibble_classes

@@ -46,6 +46,8 @@ bool normalise_reference(std::string_view piece, bool continues_line,
 
 }  // namespace
 
-const Kernel reference_kernel{"reference", normalise_reference};
+// UTF-8 pieces reach it through the Latin-1 translation, which is what the
+// other kernels' UTF-8 functions are held to.
+const Kernel reference_kernel{"reference", normalise_reference, nullptr};
 
 }  // namespace uniform

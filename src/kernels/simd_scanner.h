@@ -50,6 +50,15 @@ concept SimdLayer = std::default_initializable<S> &&
   S::copy64(to, from);  // 64 bytes, in the widest registers there are
 };
 
+// A layer for UTF-8 text as well: pair_letters(a, b), with b the bytes one
+// on from a's, marks the bytes of a that lead a two-byte letter of the set
+// (0xC2 or 0xC3, then a continuation byte, whose pair is in the set).
+template <class S>
+concept Utf8SimdLayer = SimdLayer<S> &&
+    requires(const S s, const typename S::Bytes a, const typename S::Bytes b) {
+  { s.pair_letters(a, b) } -> std::same_as<typename S::Bytes>;
+};
+
 template <SimdLayer S>
 class SimdScanner {
  public:
@@ -67,13 +76,38 @@ class SimdScanner {
             simd_.any(maybe_sites)};
   }
 
+  // Every mask of the block at p (see block_masks).
+  word_bits::BlockMasks masks(const unsigned char* p, bool maybe_sites) const {
+    std::uint64_t no_pairs = 0;
+    return block_masks<false>(p, maybe_sites, no_pairs);
+  }
+
+  // The same in UTF-8 text (see block_kernel.h for lead_top).
+  word_bits::BlockMasks utf8_masks(const unsigned char* p, bool maybe_sites,
+                                   std::uint64_t& lead_top) const requires
+      Utf8SimdLayer<S> {
+    return block_masks<true>(p, maybe_sites, lead_top);
+  }
+
+  bool saw_zero() const { return simd_.any(zeros_); }
+
+  static void copy64(char* to, const char* from) { S::copy64(to, from); }
+
+ private:
   // Commas and full stops join by the byte after them; the other joining
   // bytes are the layer's look-up. Sites are looked for only where
   // triggers() saw one start. Each mask goes to bits as soon as it is
   // known, so that few are held at once: 64 bytes take four SSE2 registers,
   // and compilers mostly keep the order written here. Held all together,
   // they spilled: the SSE2 kernel ran a third slower on the benchmark corpus.
-  word_bits::BlockMasks masks(const unsigned char* p, bool maybe_sites) const {
+  //
+  // In UTF-8 the layer's look-up of the letter set, which is Latin-1's,
+  // counts only for the bytes whose top bit is clear: above 0x7F a byte
+  // joins as half of a two-byte letter, both halves at once, and the second
+  // half of a letter led by the last byte goes to the next block.
+  template <bool utf8>
+  word_bits::BlockMasks block_masks(const unsigned char* p, bool maybe_sites,
+                                    std::uint64_t& lead_top) const {
     word_bits::BlockMasks m;
     const Bytes v0 = simd_.load(p);
     m.colons = simd_.bits(simd_.eq(v0, colon_));
@@ -85,16 +119,18 @@ class SimdScanner {
     const Bytes marks =
         simd_.and_not(simd_.eq(v0, comma_), simd_.eq(v1, space_)) |
         simd_.and_not(simd_.eq(v0, stop_), simd_.eq(v1, newline_));
-    m.joins = simd_.bits(classes.joins | marks) | m.colons;
+    if constexpr (utf8) {
+      const std::uint64_t leads = simd_.bits(simd_.pair_letters(v0, v1));
+      m.joins = simd_.bits(simd_.and_not(classes.joins, v0) | marks) |
+                m.colons | leads | leads << 1 | lead_top;
+      lead_top = leads >> 63;
+    } else {
+      m.joins = simd_.bits(classes.joins | marks) | m.colons;
+    }
     m.sites = maybe_sites ? simd_.bits(sites(p)) : 0;
     return m;
   }
 
-  bool saw_zero() const { return simd_.any(zeros_); }
-
-  static void copy64(char* to, const char* from) { S::copy64(to, from); }
-
- private:
   // Where "www", "ftp" or "http" starts: reads 3 bytes past the block.
   Bytes sites(const unsigned char* p) const {
     const Bytes v0 = simd_.load(p), v1 = simd_.load(p + 1);

@@ -1,5 +1,6 @@
-// The SSE2 layer: 64 bytes in four registers of 16, and the letter set by
-// byte arithmetic (sse2_letters.h), SSE2 having no byte shuffle.
+// The SSE2 layer: 64 bytes in four registers of 16, and the letter set, and
+// the two-byte letters of UTF-8 text, by byte arithmetic (sse2_letters.h),
+// SSE2 having no byte shuffle.
 #if defined(__x86_64__) || defined(__i386__)
 
 #include <immintrin.h>
@@ -72,6 +73,11 @@ struct Sse2 {
     return {sse2_letters::joins_always(*this, v), digits(v)};
   }
 
+  [[gnu::target("sse2")]] Bytes pair_letters(const Bytes& lead,
+                                             const Bytes& next) const {
+    return sse2_letters::pair_letters(*this, lead, next);
+  }
+
   [[gnu::target("sse2")]] std::uint64_t bits(const Bytes& m) const {
     std::uint64_t b = 0;
     for (int i = 0; i < registers; ++i) {
@@ -122,8 +128,8 @@ struct Sse2 {
 };
 
 using Sse2Scanner = simd_scanner::SimdScanner<Sse2>;
-static_assert(simd_scanner::SimdLayer<Sse2>);
-static_assert(block_kernel::BlockScanner<Sse2Scanner>);
+static_assert(simd_scanner::Utf8SimdLayer<Sse2>);
+static_assert(block_kernel::Utf8BlockScanner<Sse2Scanner>);
 
 // The loop is instantiated inside a function compiled for the target, so
 // that the layer inlines into it.
@@ -132,9 +138,15 @@ static_assert(block_kernel::BlockScanner<Sse2Scanner>);
   return block_kernel::normalise<Sse2Scanner>(piece, continues_line, out);
 }
 
+[[gnu::target("sse2"), gnu::flatten]] bool normalise_utf8_sse2(
+    std::string_view piece, bool continues_line, PieceBuffer& out) {
+  return block_kernel::normalise<Sse2Scanner, block_kernel::Utf8Blocks>(
+      piece, continues_line, out);
+}
+
 }  // namespace
 
-extern const Kernel sse2_kernel{"sse2", normalise_sse2};
+extern const Kernel sse2_kernel{"sse2", normalise_sse2, normalise_utf8_sse2};
 
 }  // namespace uniform
 

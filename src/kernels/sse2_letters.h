@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "rules/byte_classes.h"
+#include "rules/utf8_text.h"
 
 namespace uniform::sse2_letters {
 
@@ -48,12 +49,35 @@ constexpr typename Lanes::Bytes joins_always(const Lanes& l,
   return digits(l, v) | ascii | l.and_not(accents, gaps) | signs;
 }
 
+// The bytes of lead that start a two-byte letter of the set in UTF-8 text,
+// next holding the byte after each. After 0xC3 the pair stands for next +
+// 0x40, so the accented letters are joins_always's, 0x40 lower: next, the
+// 0x20 bit cleared, from 0x80 to 0x9C but for the gaps, which takes in
+// continuation bytes only. After 0xC2 it stands for next itself, where only
+// 0xAA and 0xB0 are letters.
+template <class Lanes>
+constexpr typename Lanes::Bytes pair_letters(
+    const Lanes& l, const typename Lanes::Bytes& lead,
+    const typename Lanes::Bytes& next) {
+  using Bytes = typename Lanes::Bytes;
+  const Bytes folded = l.clear_bits(next, 0x20);
+  const Bytes accents = l.in_range(folded, 0x80, 0x9C);
+  const Bytes gaps = l.in_range(folded, 0x85, 0x86) | l.eq(folded, 0x90) |
+                     l.in_range(folded, 0x97, 0x98);
+  const Bytes signs = l.eq(next, 0xAA) | l.eq(next, 0xB0);
+  return (l.and_not(accents, gaps) & l.eq(lead, 0xC3)) |
+         (signs & l.eq(lead, 0xC2));
+}
+
 // What each SSE2 instruction that the kernel uses does to one byte.
 struct ScalarLanes {
   struct Bytes {
     std::uint8_t b;
     constexpr Bytes operator|(Bytes o) const {  // por
       return {static_cast<std::uint8_t>(b | o.b)};
+    }
+    constexpr Bytes operator&(Bytes o) const {  // pand
+      return {static_cast<std::uint8_t>(b & o.b)};
     }
   };
   static constexpr Bytes mask(bool holds) {
@@ -94,5 +118,27 @@ constexpr bool matches_letter_set() {
 }
 
 static_assert(matches_letter_set());
+
+// Every byte after each lead, and after the bytes a lead could be mistaken
+// for (one bit away from it, or the same but for the top bit).
+constexpr bool pairs_match_letter_set() {
+  constexpr ScalarLanes lanes;
+  for (const unsigned lead : {0xC0u, 0xC1u, 0xC2u, 0xC3u, 0xC4u, 0xC6u, 0xCAu,
+                              0xD2u, 0xE2u, 0x82u, 0x42u, 0x43u}) {
+    for (unsigned next = 0; next < 256; ++next) {
+      const auto l = static_cast<unsigned char>(lead);
+      const auto b = static_cast<unsigned char>(next);
+      const bool letter = utf8::is_latin1_lead(l) && utf8::is_continuation(b) &&
+                          joins_class(utf8::latin1_of(l, b)) == Joins::always;
+      if (pair_letters(lanes, ScalarLanes::Bytes{l}, ScalarLanes::Bytes{b}).b !=
+          ScalarLanes::mask(letter).b) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+static_assert(pairs_match_letter_set());
 
 }  // namespace uniform::sse2_letters

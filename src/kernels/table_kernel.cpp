@@ -34,8 +34,15 @@ bool normalise_table(std::string_view piece, bool continues_line,
   return trigger_scan::normalise<TableScanner>(piece, continues_line, out);
 }
 
+bool normalise_table_utf8(std::string_view piece, bool continues_line,
+                          PieceBuffer& out) {
+  return trigger_scan::normalise<TableScanner, trigger_scan::Utf8Text>(
+      piece, continues_line, out);
+}
+
 }  // namespace
 
-extern const Kernel table_kernel{"table", normalise_table};
+extern const Kernel table_kernel{"table", normalise_table,
+                                 normalise_table_utf8};
 
 }  // namespace uniform

@@ -32,9 +32,9 @@ inline constexpr std::size_t lookahead = 3;  // "http" reads 3 bytes on
 // The words around the candidates, found byte by byte. candidates holds
 // every trigger and zero byte, and may hold some bytes that only start like
 // a trigger.
-inline bool label_candidates(const unsigned char* p, std::size_t pos,
-                             std::size_t n, std::uint64_t candidates,
-                             AppendEmitter& emit) {
+template <class Emitter>
+bool label_candidates(const unsigned char* p, std::size_t pos, std::size_t n,
+                      std::uint64_t candidates, Emitter& emit) {
   for (; candidates != 0; candidates &= candidates - 1) {
     const std::size_t i =
         pos + static_cast<unsigned>(__builtin_ctzll(candidates));
@@ -46,8 +46,9 @@ inline bool label_candidates(const unsigned char* p, std::size_t pos,
 }
 
 // The last bytes of a piece, too few for a block and its look-ahead.
-inline bool finish_bytes(const unsigned char* p, std::size_t pos, std::size_t n,
-                         AppendEmitter& emit) {
+template <class Emitter>
+bool finish_bytes(const unsigned char* p, std::size_t pos, std::size_t n,
+                  Emitter& emit) {
   for (; pos < n; ++pos) {
     const Candidate c = candidate_at(p, pos, n);
     if (c == Candidate::zero_byte) return false;
@@ -57,12 +58,13 @@ inline bool finish_bytes(const unsigned char* p, std::size_t pos, std::size_t n,
   return true;
 }
 
-// False: declined.
-template <class Scanner>
+// False: declined. Text is how the bytes are read (word_rules.h): the
+// candidates are ASCII in either encoding.
+template <class Scanner, class Text = Latin1Text>
 bool normalise(std::string_view piece, bool continues_line, PieceBuffer& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
   const std::size_t n = piece.size();
-  AppendEmitter emit(piece, continues_line, out);
+  AppendEmitter<Text> emit(piece, continues_line, out);
   std::size_t pos = 0;
   for (; pos + block + lookahead <= n; pos += block) {
     if (!label_candidates(p, pos, n, Scanner::candidates(p + pos), emit)) {

@@ -125,6 +125,11 @@ void utf8_of_latin1(std::string_view latin1, std::string_view utf8,
 void normalise_utf8_piece(const Kernel& kernel, std::string_view piece,
                           bool continues_line, PieceBuffer& out,
                           Utf8Scratch& scratch) {
+  if (kernel.normalise_utf8 != nullptr) {
+    const std::size_t mark = out.size();
+    if (kernel.normalise_utf8(piece, continues_line, out)) return;
+    out.resize(mark);
+  }
   // Zero bytes go first, as in Latin-1 text: the rules, and the decoding,
   // read across them as if they were not there.
   const std::string_view utf8 = without_zeros(piece, scratch.without_zeros);

@@ -1,5 +1,6 @@
 // The word rules as the fast kernels apply them to a piece in memory, with
-// no zero byte in it: triggers, joining, and the label of a word.
+// no zero byte in it: triggers, joining, and the label of a word; in
+// Latin-1 text, and in UTF-8 text (Latin1Text and Utf8Text below).
 #pragma once
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 
 #include "rules/byte_classes.h"
 #include "rules/classify_word.h"
+#include "rules/utf8_text.h"
 
 namespace uniform::trigger_scan {
 
@@ -65,14 +67,6 @@ inline bool joins_between(const unsigned char* p, std::size_t i) {
   return kind == Joins::always;
 }
 
-// Where the word that holds p[i] starts, if it started before i, looking
-// no further back than floor.
-inline std::size_t word_start(const unsigned char* p, std::size_t i,
-                              std::size_t floor, bool continues_line) {
-  while (i > floor && joins_at(p, i - 1, continues_line)) --i;
-  return i;
-}
-
 // A label, padded so that it can be stored with one 8-byte write.
 struct Label {
   const char* bytes;  // 8 readable bytes
@@ -86,9 +80,63 @@ inline constexpr Label site{padded_labels[0], site_label.size()};
 inline constexpr Label email{padded_labels[1], email_label.size()};
 inline constexpr Label number{padded_labels[2], number_label.size()};
 
+// The same labels in UTF-8, where only the number's differs.
+inline constexpr char utf8_padded_labels[3][label_store] = {"SITE", "E-MAIL",
+                                                            "N\xC3\x9AMERO"};
+inline constexpr Label utf8_number{utf8_padded_labels[2],
+                                   utf8_number_label.size()};
+static_assert(utf8_number_label.size() < label_store);
+
+// Whether lead and cont, two bytes in a row, are a two-byte letter of the
+// set: the only bytes above 0x7F that join a word in UTF-8 text.
+inline bool utf8_letter_pair(unsigned char lead, unsigned char cont) {
+  return utf8::is_latin1_lead(lead) && utf8::is_continuation(cont) &&
+         joins_table[utf8::latin1_of(lead, cont)] == Joins::always;
+}
+
+// How a fast kernel reads a piece: the joining rules for the byte p[i] of a
+// piece of n bytes, and the number's label. The triggers, and the bytes
+// that the rules look at around a word, are ASCII, so the two encodings
+// differ only in the bytes above 0x7F and in that label.
+struct Latin1Text {
+  static bool joins_at(const unsigned char* p, std::size_t i, std::size_t,
+                       bool continues_line) {
+    return trigger_scan::joins_at(p, i, continues_line);
+  }
+  static constexpr const Label& number = trigger_scan::number;
+};
+
+// Above 0x7F a byte joins as half of a two-byte letter, which may have
+// either neighbour as its other half (rules/utf8_text.h). Half of a letter
+// at either end of the piece pairs with nothing there: a piece never starts
+// or ends inside a letter.
+struct Utf8Text {
+  static bool joins_at(const unsigned char* p, std::size_t i, std::size_t n,
+                       bool continues_line) {
+    const unsigned char b = p[i];
+    if (b < 0x80) return trigger_scan::joins_at(p, i, continues_line);
+    if (utf8::is_continuation(b)) {
+      return i != 0 && utf8_letter_pair(p[i - 1], b);
+    }
+    return i + 1 < n && utf8_letter_pair(b, p[i + 1]);
+  }
+  static constexpr const Label& number = utf8_number;
+};
+
+// Where the word that holds p[i] starts, if it started before i, looking
+// no further back than floor. p[i] is in the piece, so the byte after each
+// byte looked at is too: the piece's size need not be known.
+template <class Text = Latin1Text>
+std::size_t word_start(const unsigned char* p, std::size_t i, std::size_t floor,
+                       bool continues_line) {
+  while (i > floor && Text::joins_at(p, i - 1, i + 1, continues_line)) --i;
+  return i;
+}
+
 // The label of a word known to hold a trigger: without a site or an '@' in
 // it, the trigger was a digit.
-inline Label label_of_triggered(const unsigned char* w, std::size_t n) {
+template <class Text = Latin1Text>
+Label label_of_triggered(const unsigned char* w, std::size_t n) {
   bool at = false;
   for (std::size_t i = 0; i < n; ++i) {
     const unsigned char c = w[i];
@@ -97,7 +145,7 @@ inline Label label_of_triggered(const unsigned char* w, std::size_t n) {
     }
     at |= c == '@';
   }
-  return at ? email : number;
+  return at ? email : Text::number;
 }
 
 }  // namespace uniform::trigger_scan
