@@ -46,6 +46,7 @@ iconv -f LATIN1 -t UTF-8 "$work/latin1.txt" >"$work/utf8.txt"
 commands=(
   'cat FILE > COPY@@cat "$L" > "$O"'
   'uniformcat FILE > OUT@@"$B" "$L" > "$O"'
+  'cat FILE \| cat > COPY@@cat "$L" | cat > "$O"'
   'cat FILE \| uniformcat > OUT@@cat "$L" | "$B" > "$O"'
   'cat UTF8 > COPY@@cat "$U" > "$O"'
   'uniformcat --utf8 UTF8 > OUT@@"$B" --utf8 "$U" > "$O"'
@@ -89,7 +90,7 @@ for entry in "${commands[@]}"; do
   for cores in all one; do
     m=$(median <<<"${times["$cores|$name"]}")
     b=$(median <<<"${times["$cores|$base"]}")
-    row+=" | $m | $(echo "scale=2; $m / $b" | bc)"
+    row+=" | $(printf '%.2f' "$m") | $(echo "scale=2; $m / $b" | bc)"
   done
   echo "$row |"
 done
@@ -97,5 +98,6 @@ done
 for cores in all one; do
   u=$(median <<<"${times["$cores|uniformcat --utf8 UTF8 > OUT"]}")
   l=$(median <<<"${times["$cores|uniformcat FILE > OUT"]}")
-  echo "--utf8 / Latin-1 on the same text, $cores cores: $(echo "scale=2; $u / $l" | bc)"
+  label=$([ "$cores" = all ] && echo "all cores" || echo "one core")
+  echo "--utf8 / Latin-1 on the same text, $label: $(echo "scale=2; $u / $l" | bc)"
 done
