@@ -136,10 +136,8 @@ int run(const Options& options, ByteSink& out, Messages& messages) {
     pipeline.threads = 1;
     pipeline.line_buffered = true;
   }
-  static const char* const standard_input[] = {"-"};
   std::vector<const char*> files = options.files;
-  if (files.empty())
-    files.assign(std::begin(standard_input), std::end(standard_input));
+  if (files.empty()) files.push_back("-");
   int status = exit_ok;
   for (const char* name : files) {
     switch (cat_one(name, out, pipeline, messages)) {

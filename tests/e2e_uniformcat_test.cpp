@@ -15,6 +15,7 @@
 #include "support/run_program.h"
 #include "support/target.h"
 #include "support/temp_dir.h"
+#include "support/utf8_of_latin1.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ using test_support::RunOptions;
 using test_support::RunResult;
 using test_support::TempDir;
 using test_support::text_bytes;
+using test_support::utf8_of_latin1;
 using test_support::wait_until;
 using test_support::write_file;
 
@@ -179,20 +181,6 @@ std::string corpus(std::size_t size) {
          ": not\355cia em www.jornal.pt, 3,5% das a\347\365es, x@y.pt.\n";
   }
   return s;
-}
-
-std::string utf8_of_latin1(std::string_view latin1) {
-  std::string out;
-  for (const char ch : latin1) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b < 0x80) {
-      out.push_back(ch);
-    } else {
-      out.push_back(static_cast<char>(0xC0 | b >> 6));
-      out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-    }
-  }
-  return out;
 }
 
 TEST(Uniformcat, LargeInputsFromAFileAndAPipeInBothEncodings) {

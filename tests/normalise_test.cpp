@@ -10,8 +10,11 @@
 
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/utf8_of_latin1.h"
 
 namespace {
+
+using test_support::utf8_of_latin1;
 
 #define N "N\xDAMERO"
 
@@ -76,20 +79,6 @@ TEST(Normalise, MatchesTheProgram) {
               test_support::read_file(in + ".uniform"))
         << c.name;
   }
-}
-
-std::string utf8_of_latin1(std::string_view latin1) {
-  std::string out;
-  for (const char ch : latin1) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b < 0x80) {
-      out.push_back(ch);
-    } else {
-      out.push_back(static_cast<char>(0xC0 | b >> 6));
-      out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-    }
-  }
-  return out;
 }
 
 // The UTF-8 call: every case above in UTF-8 gives its output in UTF-8, with

@@ -15,8 +15,11 @@
 #include "kernels/utf8_pieces.h"
 #include "reference/utf8_loop.h"
 #include "support/normalise_in_memory.h"
+#include "support/utf8_of_latin1.h"
 
 namespace {
+
+using test_support::utf8_of_latin1;
 
 using namespace std::string_literals;
 
@@ -112,20 +115,6 @@ TEST(Utf8Reference, CountsLines) {
   EXPECT_EQ(lines, 3u);
   uniform::utf8_reference("", &lines);
   EXPECT_EQ(lines, 0u);
-}
-
-std::string utf8_of_latin1(std::string_view latin1) {
-  std::string out;
-  for (const char ch : latin1) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b < 0x80) {
-      out.push_back(ch);
-    } else {
-      out.push_back(static_cast<char>(0xC0 | b >> 6));
-      out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-    }
-  }
-  return out;
 }
 
 // Text of the bytes the rules care about, Latin-1 letters among them.

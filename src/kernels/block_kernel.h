@@ -105,8 +105,8 @@ struct Utf8Blocks {
       lead_top = 0;
       return trigger_scan::joins_between(p, i);
     }
-    lead_top = trigger_scan::utf8_letter_pair(b, p[i + 1]);
-    return lead_top != 0 || trigger_scan::utf8_letter_pair(p[i - 1], b);
+    lead_top = utf8::is_letter_pair(b, p[i + 1]);
+    return lead_top != 0 || utf8::is_letter_pair(p[i - 1], b);
   }
 
   std::uint64_t lead_top = 0;

@@ -105,17 +105,14 @@ constexpr std::uint8_t pair_classes(unsigned lead, unsigned next) {
   return high & low_table[next & 15];
 }
 
-// Every second byte after each lead, and after the bytes a lead could be
-// mistaken for (one bit away from it, or the same but for the top bit).
+// Each lead, and each byte a lead could be mistaken for, before every byte.
 constexpr bool pair_tables_match_letter_set() {
-  for (const unsigned lead : {0xC0u, 0xC1u, 0xC2u, 0xC3u, 0xC4u, 0xC6u, 0xCAu,
-                              0xD2u, 0xE2u, 0x82u, 0x42u, 0x43u}) {
+  for (const unsigned char lead : utf8::lead_lookalikes) {
     for (unsigned next = 0; next < 256; ++next) {
-      const auto l = static_cast<unsigned char>(lead);
       const auto b = static_cast<unsigned char>(next);
-      const bool letter = utf8::is_latin1_lead(l) && utf8::is_continuation(b) &&
-                          joins_class(utf8::latin1_of(l, b)) == Joins::always;
-      if ((pair_classes(lead, next) != 0) != letter) return false;
+      if ((pair_classes(lead, next) != 0) != utf8::is_letter_pair(lead, b)) {
+        return false;
+      }
     }
   }
   return true;

@@ -87,13 +87,6 @@ inline constexpr Label utf8_number{utf8_padded_labels[2],
                                    utf8_number_label.size()};
 static_assert(utf8_number_label.size() < label_store);
 
-// Whether lead and cont, two bytes in a row, are a two-byte letter of the
-// set: the only bytes above 0x7F that join a word in UTF-8 text.
-inline bool utf8_letter_pair(unsigned char lead, unsigned char cont) {
-  return utf8::is_latin1_lead(lead) && utf8::is_continuation(cont) &&
-         joins_table[utf8::latin1_of(lead, cont)] == Joins::always;
-}
-
 // How a fast kernel reads a piece: the joining rules for the byte p[i] of a
 // piece of n bytes, and the number's label. The triggers, and the bytes
 // that the rules look at around a word, are ASCII, so the two encodings
@@ -116,9 +109,9 @@ struct Utf8Text {
     const unsigned char b = p[i];
     if (b < 0x80) return trigger_scan::joins_at(p, i, continues_line);
     if (utf8::is_continuation(b)) {
-      return i != 0 && utf8_letter_pair(p[i - 1], b);
+      return i != 0 && utf8::is_letter_pair(p[i - 1], b);
     }
-    return i + 1 < n && utf8_letter_pair(b, p[i + 1]);
+    return i + 1 < n && utf8::is_letter_pair(b, p[i + 1]);
   }
   static constexpr const Label& number = utf8_number;
 };

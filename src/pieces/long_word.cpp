@@ -44,10 +44,7 @@ WordRun run_of_utf8_word(const char* p, std::size_t n, char before,
       // byte decides, and at the end of the line it is the newline.
       if (!is_latin1_lead(b)) return {i, true};
       if (i + 1 == n) return {i, at_end};
-      if (!is_continuation(u[i + 1]) ||
-          joins_table[latin1_of(b, u[i + 1])] != Joins::always) {
-        return {i, true};
-      }
+      if (!is_letter_pair(b, u[i + 1])) return {i, true};
       i += 2;
       continue;
     }

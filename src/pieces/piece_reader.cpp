@@ -33,8 +33,7 @@ bool is_utf8_cut(const unsigned char* data, std::size_t i, std::size_t n) {
   if (!is_continuation(b) || i == 0) return true;
   const unsigned char before = data[i - 1];
   if (before == 0) return false;
-  return !is_latin1_lead(before) ||
-         joins_table[latin1_of(before, b)] != Joins::always;
+  return !is_letter_pair(before, b);
 }
 
 }  // namespace

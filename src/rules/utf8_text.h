@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "rules/byte_classes.h"
+
 namespace uniform::utf8 {
 
 constexpr bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
@@ -34,5 +36,18 @@ constexpr unsigned char lead_of(unsigned char latin1) {
 constexpr unsigned char continuation_of(unsigned char latin1) {
   return static_cast<unsigned char>(0x80 | (latin1 & 0x3F));
 }
+
+// Whether lead and cont, two bytes in a row, are a two-byte letter of the
+// set: the only bytes above 0x7F that join a word in UTF-8 text.
+constexpr bool is_letter_pair(unsigned char lead, unsigned char cont) {
+  return is_latin1_lead(lead) && is_continuation(cont) &&
+         joins_table[latin1_of(lead, cont)] == Joins::always;
+}
+
+// The leads, and the bytes a lead could be mistaken for (one bit away from
+// it, or the same but for the top bit): what the compile-time checks of the
+// kernels' pair look-ups go through, each with every byte after it.
+inline constexpr unsigned char lead_lookalikes[] = {
+    0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC6, 0xCA, 0xD2, 0xE2, 0x82, 0x42, 0x43};
 
 }  // namespace uniform::utf8

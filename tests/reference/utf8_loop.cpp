@@ -4,6 +4,7 @@
 
 #include "rules/classify_word.h"
 #include "rules/is_letter.h"
+#include "support/utf8_of_latin1.h"
 
 namespace uniform {
 
@@ -69,20 +70,6 @@ bool joins(const std::vector<Character>& line, std::size_t i) {
   return false;
 }
 
-std::string utf8_of(std::string_view latin1) {
-  std::string out;
-  for (const char ch : latin1) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b < 0x80) {
-      out.push_back(ch);
-    } else {
-      out.push_back(static_cast<char>(0xC0 | b >> 6));
-      out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-    }
-  }
-  return out;
-}
-
 void scan_line(const std::vector<Character>& line, std::string& out) {
   std::string word;        // in Latin-1, for its class
   std::string word_bytes;  // as it stands in the text
@@ -94,7 +81,8 @@ void scan_line(const std::vector<Character>& line, std::string& out) {
     }
     if (!word.empty()) {
       const std::string_view label = label_for(word);
-      out.append(label.empty() ? word_bytes : utf8_of(label));
+      out.append(label.empty() ? word_bytes
+                               : test_support::utf8_of_latin1(label));
       word.clear();
       word_bytes.clear();
     }
