@@ -361,8 +361,10 @@ TEST(Output, AnIgnoredHangUpStaysIgnored) {
 
 TEST(Output, AWriteFailureEndsTheRunWhileTheInputStaysSilent) {
   // The writer of the FIFO keeps it open and writes nothing more: the
-  // run that cannot write must not wait for more input to say so. Under
-  // Wine the FIFO is a pipe to the Windows build, whose read is cancelled.
+  // run that cannot write must not wait for more input to say so. On more
+  // than one core the program reads all of this input ahead of its
+  // writes, and is then waiting in a read that no data will end. Under
+  // Wine the FIFO is one on which the Windows build cannot cancel a read.
   TempDir dir;
   const std::string mnt = dir.file("small");
   SmallTmpfs small(mnt, "256k");
@@ -374,7 +376,7 @@ TEST(Output, AWriteFailureEndsTheRunWhileTheInputStaysSilent) {
   Child child = start_uniform({in});
   ASSERT_TRUE(writer.opened());
   // Fails once the program has read what fills the file system and gone.
-  writer.write(text.input, child);
+  if (writer.write(text.input, child)) writer.wait_until_taken(child);
   const auto r = child.wait(hang_guard);
   ASSERT_FALSE(r.hung) << "the run waited for its silent input";
   writer.close();

@@ -34,6 +34,10 @@ struct InputInfo {
   unsigned permissions = 0;  // the POSIX permission bits (st_mode & 0777)
 };
 
+#ifdef _WIN32
+struct StreamReads;
+#endif
+
 class InputFile final : public ByteSource {
  public:
   InputFile(std::intptr_t handle, const InputInfo& info);
@@ -54,12 +58,20 @@ class InputFile final : public ByteSource {
   std::intptr_t handle_;
   InputInfo info_;
   std::atomic<bool> interrupted_{false};
-  // POSIX: a pipe that interrupt() writes to, so that a read waiting on a
-  // stream wakes up (-1 when there is none). Win32: the thread in a read.
+  std::uint32_t error_ = 0;
+#ifdef _WIN32
+  long read_stream(char* data, std::uint32_t n);
+  // The thread that reads a stream for the caller (null for a disk file, or
+  // where no thread could be started), and else the caller's own thread
+  // while it waits in a read.
+  std::shared_ptr<StreamReads> stream_;
+  std::atomic<std::uint32_t> reader_thread_{0};
+#else
+  // A pipe that interrupt() writes to, so that a read waiting on a stream
+  // wakes up (-1 when there is none).
   std::intptr_t wake_read_ = -1;
   std::intptr_t wake_write_ = -1;
-  std::atomic<std::uint32_t> reader_thread_{0};
-  std::uint32_t error_ = 0;
+#endif
 };
 
 // A file being written. It counts what it has been given, so that it can

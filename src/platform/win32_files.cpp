@@ -2,9 +2,12 @@
 // system's ANSI code page, passed to the -A calls as they stand.
 #include <windows.h>
 
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -201,6 +204,75 @@ Created write_in_place(const char* path, const InputFile& input) {
                                    path, std::string())};
 }
 
+}  // namespace
+
+// A stream read on a thread of its own, for a caller that waits here and
+// can be let go. A read that waits on a silent pipe cannot always be
+// cancelled (not on Wine's FIFOs, nor where CancelSynchronousIo is
+// missing): interrupt() then returns the caller at once, and the thread is
+// left in its read with the buffer and the handle, which it holds, until
+// data comes or the process ends.
+struct StreamReads {
+  explicit StreamReads(HANDLE h) : file(h) {}
+  ~StreamReads() {
+    if (thread == nullptr) return;  // the file is still the caller's
+    ::CloseHandle(file);
+    ::CloseHandle(thread);
+  }
+
+  const HANDLE file;
+  HANDLE thread = nullptr;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<char> buffer;  // the thread's while a read is asked
+  DWORD asked = 0;           // bytes to read; 0 when none is asked
+  bool answered = false;
+  BOOL ok = FALSE;
+  DWORD got = 0;
+  DWORD error = NO_ERROR;
+  bool ended = false;  // the caller has gone or let go: the thread ends
+};
+
+namespace {
+
+DWORD WINAPI serve_reads(void* arg) {
+  const std::unique_ptr<std::shared_ptr<StreamReads>> owner(
+      static_cast<std::shared_ptr<StreamReads>*>(arg));
+  StreamReads& s = **owner;
+  std::unique_lock lock(s.mutex);
+  for (;;) {
+    s.changed.wait(lock, [&] { return s.ended || s.asked != 0; });
+    if (s.ended) return 0;
+    const DWORD n = s.asked;
+    lock.unlock();
+    DWORD got = 0;
+    const BOOL ok = ::ReadFile(s.file, s.buffer.data(), n, &got, nullptr);
+    const DWORD error = ok ? NO_ERROR : ::GetLastError();
+    lock.lock();
+    s.asked = 0;
+    s.answered = true;
+    s.ok = ok;
+    s.got = got;
+    s.error = error;
+    s.changed.notify_all();
+  }
+}
+
+// The reads of stream h on a thread of their own, which then owns h; null
+// where no thread can be started, and h stays the caller's.
+std::shared_ptr<StreamReads> start_stream_reads(HANDLE h) {
+  auto reads = std::make_shared<StreamReads>(h);
+  auto* owner = new std::shared_ptr<StreamReads>(reads);
+  // A small stack: the thread only waits and reads into the heap.
+  reads->thread = ::CreateThread(nullptr, 64 * 1024, serve_reads, owner,
+                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (reads->thread == nullptr) {
+    delete owner;
+    return nullptr;
+  }
+  return reads;
+}
+
 // CancelSynchronousIo, where the system has it (Vista on): looked up at
 // run time, since the program also starts on systems without it.
 using CancelSynchronousIoCall = BOOL(WINAPI*)(HANDLE);
@@ -219,13 +291,24 @@ CancelSynchronousIoCall cancel_synchronous_io() {
 }  // namespace
 
 InputFile::InputFile(std::intptr_t handle, const InputInfo& info)
-    : handle_(handle), info_(info) {}
+    : handle_(handle), info_(info) {
+  if (!info_.regular) stream_ = start_stream_reads(handle_of(handle_));
+}
 
-InputFile::~InputFile() { ::CloseHandle(handle_of(handle_)); }
+InputFile::~InputFile() {
+  if (stream_ == nullptr) {
+    ::CloseHandle(handle_of(handle_));
+    return;
+  }
+  std::lock_guard lock(stream_->mutex);
+  stream_->ended = true;
+  stream_->changed.notify_all();
+}
 
 long InputFile::read(char* data, std::size_t n) {
   if (interrupted_.load()) return -1;
   const DWORD chunk = static_cast<DWORD>(n < max_transfer ? n : max_transfer);
+  if (stream_ != nullptr) return read_stream(data, chunk);
   DWORD got = 0;
   // Only a stream can keep a read waiting: interrupt() needs to know the
   // thread in it then. Looked at again once the thread is known: an
@@ -248,9 +331,37 @@ long InputFile::read(char* data, std::size_t n) {
   return -1;
 }
 
+long InputFile::read_stream(char* data, std::uint32_t n) {
+  StreamReads& s = *stream_;
+  std::unique_lock lock(s.mutex);
+  if (s.ended) return -1;
+  if (s.buffer.size() < n) s.buffer.resize(n);
+  s.asked = n;
+  s.answered = false;
+  s.changed.notify_all();
+  s.changed.wait(lock, [&] { return s.answered || s.ended; });
+  if (!s.answered) return -1;
+  if (s.ok) {
+    std::memcpy(data, s.buffer.data(), s.got);
+    return static_cast<long>(s.got);
+  }
+  if (s.error == ERROR_BROKEN_PIPE || s.error == ERROR_HANDLE_EOF) return 0;
+  if (s.error == ERROR_OPERATION_ABORTED && interrupted_.load()) return -1;
+  error_ = s.error;
+  return -1;
+}
+
 void InputFile::interrupt() {
   interrupted_.store(true);
   const CancelSynchronousIoCall cancel = cancel_synchronous_io();
+  if (stream_ != nullptr) {
+    std::lock_guard lock(stream_->mutex);
+    stream_->ended = true;
+    stream_->changed.notify_all();
+    // Where it can be, the read is ended too, and the handle let go.
+    if (cancel != nullptr) cancel(stream_->thread);
+    return;
+  }
   if (cancel == nullptr) return;
   // Cancels the read that the thread is waiting in. A read it is only about
   // to start cannot be cancelled yet, so the cancel is tried again until it

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -110,6 +111,22 @@ class FifoWriter {
       }
     }
     return true;
+  }
+  // Waits until the child has taken every byte written so far, so that its
+  // next read waits on a silent FIFO; false when it ends first or takes
+  // nothing for a minute.
+  bool wait_until_taken(const Child& child) {
+    const auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (;;) {
+      int held = 0;
+      if (::ioctl(fd_, FIONREAD, &held) != 0) return false;
+      if (held == 0) return true;
+      if (!child.running() || std::chrono::steady_clock::now() > give_up) {
+        return false;
+      }
+      ::usleep(1000);
+    }
   }
   void close() {
     if (fd_ >= 0) ::close(fd_);
