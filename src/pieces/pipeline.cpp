@@ -104,8 +104,8 @@ StreamEnd run_in_one_thread(PieceReader& reader, ByteSink& output,
 }
 
 // The reader runs on the calling thread, the workers on threads of their
-// own. Pieces are numbered; piece k lives in slot k % slots until it has
-// been written. There is no writer thread: the worker that finishes the
+// own. Pieces are numbered; piece k holds a slot from when it is read until it
+// has been written. There is no writer thread: the worker that finishes the
 // oldest unwritten piece writes it, and every finished piece after it, while
 // the others go on normalising. So the write, the one step that cannot be
 // shared out, never waits for a thread to wake up between pieces. Two slots
@@ -131,7 +131,10 @@ class Pipeline {
         work_(work),
         piece_size_(piece_size),
         slots_(std::min<std::size_t>(2 * std::size_t{workers} + 2,
-                                     max_pieces_in_flight)) {}
+                                     max_pieces_in_flight)),
+        slot_of_(slots_.size()) {
+    for (std::size_t i = slots_.size(); i-- != 0;) free_.push_back(i);
+  }
 
   // The lines in the pieces read so far: all of them, once run has ended.
   std::uint64_t lines_read() const { return lines_read_; }
@@ -164,19 +167,25 @@ class Pipeline {
 
  private:
   Slot& slot(std::uint64_t k) {
-    return slots_[static_cast<std::size_t>(k % slots_.size())];
+    return slots_[slot_of_[static_cast<std::size_t>(k % slots_.size())]];
   }
 
-  // Waits until piece k may be read into its slot, or, for a long word,
+  // Waits until piece k has a slot to be read into, or, for a long word,
   // until every piece before it has been written. False once the run has
   // failed.
   bool wait_for_room(std::uint64_t k, bool all_written) {
     std::unique_lock lock(mutex_);
     slot_free_.wait(lock, [&] {
       return failed() ||
-             (all_written ? written_ == k : k - written_ < slots_.size());
+             (all_written ? written_ == k : k < assigned_ || !free_.empty());
     });
-    return !failed();
+    if (failed()) return false;
+    if (k == assigned_) {
+      slot_of_[static_cast<std::size_t>(k % slots_.size())] = free_.back();
+      free_.pop_back();
+      assigned_ = k + 1;
+    }
+    return true;
   }
 
   void read_all() {
@@ -240,6 +249,7 @@ class Pipeline {
       }
       lock.lock();
       slot(next).done = false;
+      free_.push_back(slot_of_[static_cast<std::size_t>(next % slots_.size())]);
       if (!ok) fail_locked();
       written_ = next + 1;
       slot_free_.notify_all();
@@ -270,6 +280,13 @@ class Pipeline {
   const PieceWork& work_;
   std::size_t piece_size_;
   std::vector<Slot> slots_;
+  // The slot of piece k is slot_of_[k % slots], from the time it is read
+  // until it has been written. Free slots are taken last freed first: only
+  // as many slots as there are pieces in flight at once are ever touched,
+  // most often a few, and the memory of the rest is never faulted in.
+  std::vector<std::size_t> slot_of_;
+  std::vector<std::size_t> free_;
+  std::uint64_t assigned_ = 0;  // pieces given a slot
   // Progress lines are made only while standard output takes them.
   std::atomic<bool> progress_{console_ != nullptr && !console_->failed()};
   std::uint64_t lines_read_ = 0;              // by the reader
