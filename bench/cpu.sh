@@ -2,7 +2,8 @@
 # What a gigabyte costs: wall time and CPU time (user + system) of uniform
 # against cat and dd, side by side in interleaved rounds, on one core and on
 # all, for two shapes of text, in tmpfs and on disk; then parallel -j N over
-# 64 files of 16 MiB against the same files one after another on one core.
+# 64 files of 16 MiB, free and with each job held to a core of its own,
+# against the same files one after another on one core.
 # Prints Markdown tables of medians; progress goes to standard error.
 #
 #   bench/cpu.sh [--size SIZE] [--runs N] [--where tmpfs|disk|both]
@@ -114,17 +115,22 @@ for dir in "${folders[@]}"; do
   "$make_corpus" --size 1G --shape normal --seed 2 "$work/many.txt"
   split -n l/64 -d -a 2 --additional-suffix=.txt "$work/many.txt" "$work/many/part."
   rm "$work/many.txt"
-  par=() seq_=() idle=()
+  par=() pin=() seq_=() idle=()
   for round in $(seq 0 "$runs"); do
     p=$(measure parallel -j "$cores" "$uniform" ::: "$work"/many/part.*.txt)
+    # {%} is the job's slot, 1 to N: slot k runs on core k - 1 alone.
+    q=$(measure parallel -j "$cores" "taskset -c \$(({%} - 1)) $uniform {}" \
+      ::: "$work"/many/part.*.txt)
     i=$(measure parallel -j "$cores" true ::: "$work"/many/part.*.txt)
     s=$(measure taskset -c 0 sh -c 'for f in "$@"; do "$0" "$f" || exit 1; done' "$uniform" "$work"/many/part.??.txt)
     [ "$round" -eq 0 ] && continue
-    par+=("$p") seq_+=("$s") idle+=("$i")
+    par+=("$p") pin+=("$q") seq_+=("$s") idle+=("$i")
   done
   ic=$(printf '%s
 ' "${idle[@]}" | awk '{ print $2 }' | median)
   pc=$(printf '%s\n' "${par[@]}" | awk '{ print $2 }' | median)
+  qc=$(printf '%s\n' "${pin[@]}" | awk '{ print $2 }' | median)
+  qw=$(printf '%s\n' "${pin[@]}" | awk '{ print $1 }' | median)
   sc=$(printf '%s\n' "${seq_[@]}" | awk '{ print $2 }' | median)
   pw=$(printf '%s\n' "${par[@]}" | awk '{ print $1 }' | median)
   sw=$(printf '%s\n' "${seq_[@]}" | awk '{ print $1 }' | median)
@@ -134,8 +140,11 @@ for dir in "${folders[@]}"; do
   echo "| run | wall, s | CPU, s |"
   echo "|---|---:|---:|"
   echo "| parallel -j $cores uniform | $pw | $pc |"
+  echo "| parallel -j $cores, a core for each job | $qw | $qc |"
   echo "| one after another, one core | $sw | $sc |"
   echo "| parallel -j $cores true, its own cost | | $ic |"
   echo "| CPU ratio | | $(ratio "$pc" "$sc") |"
   echo "| CPU ratio, less parallel's own | | $(ratio "$(echo "$pc - $ic" | bc)" "$sc") |"
+  echo "| a core for each job: CPU ratio | | $(ratio "$qc" "$sc") |"
+  echo "| a core for each job: less parallel's own | | $(ratio "$(echo "$qc - $ic" | bc)" "$sc") |"
 done
