@@ -132,8 +132,11 @@ class Pipeline {
         piece_size_(piece_size),
         slots_(std::min<std::size_t>(2 * std::size_t{workers} + 2,
                                      max_pieces_in_flight)),
-        slot_of_(slots_.size()) {
+        slot_of_(slots_.size()),
+        workers_(workers) {
     for (std::size_t i = slots_.size(); i-- != 0;) free_.push_back(i);
+    for (Worker& w : workers_) w.pipeline = this;
+    idle_.reserve(workers_.size());
   }
 
   // The lines in the pieces read so far: all of them, once run has ended.
@@ -143,9 +146,7 @@ class Pipeline {
   bool start(std::vector<platform::Thread>& threads) {
     unsigned started = 0;
     for (platform::Thread& t : threads) {
-      if (!t.start([](void* p) { static_cast<Pipeline*>(p)->work(); }, this)) {
-        break;
-      }
+      if (!t.start(run_worker, &workers_[started])) break;
       ++started;
     }
     return started != 0;
@@ -200,18 +201,51 @@ class Pipeline {
         read_end_ = end;
         break;
       }
-      std::lock_guard lock(mutex_);
-      read_ = ++k;
-      work_ready_.notify_one();
+      Worker* idle = nullptr;
+      {
+        std::lock_guard lock(mutex_);
+        read_ = ++k;
+        idle = take_idle_locked();
+      }
+      if (idle != nullptr) idle->wake.notify_one();
     }
     std::lock_guard lock(mutex_);
     reading_ = false;
-    work_ready_.notify_all();
+    wake_all_locked();
   }
 
-  void work() {
+  // A worker waits for a piece on a signal of its own, so that the one
+  // woken for the next piece is the one that went idle last, whose cache
+  // still holds the slots it used. Woken the other way round, the oldest
+  // waiter first, every piece went to another core, and the workers that
+  // the input's rate did not need still took turns.
+  struct Worker {
+    Pipeline* pipeline = nullptr;
+    std::condition_variable wake;
+    bool woken = false;
+  };
+
+  // The worker that went idle last, now woken; null when all are busy.
+  Worker* take_idle_locked() {
+    if (idle_.empty()) return nullptr;
+    Worker* w = idle_.back();
+    idle_.pop_back();
+    w->woken = true;
+    return w;
+  }
+
+  void wake_all_locked() {
+    while (Worker* w = take_idle_locked()) w->wake.notify_one();
+  }
+
+  static void run_worker(void* worker) {
+    Worker& me = *static_cast<Worker*>(worker);
+    me.pipeline->work(me);
+  }
+
+  void work(Worker& me) {
     try {
-      while (work_one()) {
+      while (work_one(me)) {
       }
     } catch (...) {
       stop(std::current_exception());
@@ -220,12 +254,15 @@ class Pipeline {
 
   // Normalises the next piece; false when there is none left, or the run
   // has failed.
-  bool work_one() {
+  bool work_one(Worker& me) {
     std::uint64_t k;
     {
       std::unique_lock lock(mutex_);
-      work_ready_.wait(lock,
-                       [&] { return failed() || taken_ < read_ || !reading_; });
+      while (!failed() && taken_ == read_ && reading_) {
+        me.woken = false;
+        idle_.push_back(&me);
+        me.wake.wait(lock, [&] { return me.woken; });
+      }
       if (failed() || taken_ == read_) return false;
       k = taken_++;
     }
@@ -268,7 +305,7 @@ class Pipeline {
     if (failed()) return;
     failed_ = true;
     reader_.interrupt();
-    work_ready_.notify_all();
+    wake_all_locked();
     slot_free_.notify_all();
   }
 
@@ -294,7 +331,8 @@ class Pipeline {
 
   std::mutex mutex_;
   std::condition_variable slot_free_;
-  std::condition_variable work_ready_;
+  std::vector<Worker> workers_;
+  std::vector<Worker*> idle_;  // waiting for a piece, the last to wait last
   std::uint64_t read_ = 0;     // pieces filled by the reader
   std::uint64_t taken_ = 0;    // pieces taken by a worker
   std::uint64_t written_ = 0;  // pieces written, in order
