@@ -16,6 +16,7 @@
 #include "kernels/kernel.h"
 #include "pieces/piece_reader.h"
 #include "pieces/pipeline.h"
+#include "pieces/sentence_numbers.h"
 
 namespace {
 
@@ -106,6 +107,22 @@ void pipeline_benchmark(benchmark::State& state) {
   state.SetLabel(std::string("kernel ") + uniform::best_kernel().name);
 }
 
+// The progress lines of 1,100 lines a piece (the corpus's pieces hold about
+// as many), from "Sentence 1" on.
+void progress_benchmark(benchmark::State& state) {
+  constexpr std::uint64_t lines = 1100;
+  uniform::PieceBuffer out;
+  std::uint64_t before = 0;
+  for (auto _ : state) {
+    out.clear();
+    uniform::SentenceNumbers(before).write(out, lines);
+    before += lines;
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(lines));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,6 +137,7 @@ int main(int argc, char** argv) {
         kernel_benchmark, kernel, &prose())
         ->Unit(benchmark::kMillisecond);
   }
+  benchmark::RegisterBenchmark("progress/lines", progress_benchmark);
   benchmark::RegisterBenchmark("pipeline/threads", pipeline_benchmark)
       ->Arg(1)
       ->Arg(2)

@@ -50,4 +50,21 @@ TEST(SentenceNumbers, StartAnywhere) {
   }
 }
 
+TEST(SentenceNumbers, WrittenInCallsOfAnySize) {
+  // Calls that end inside a run of ten and start the next one there.
+  const std::uint64_t calls[] = {1, 3, 7, 13, 1, 0, 9, 10, 11, 20, 2};
+  for (const std::uint64_t after : {0ULL, 5ULL, 95ULL, 999ULL, 99999ULL}) {
+    uniform::PieceBuffer out;
+    uniform::SentenceNumbers numbers(after);
+    std::uint64_t total = 0;
+    for (const std::uint64_t count : calls) {
+      numbers.write(out, count);
+      total += count;
+    }
+    EXPECT_EQ(std::string(out.data(), out.size()),
+              plain_lines(after + 1, total))
+        << after;
+  }
+}
+
 }  // namespace

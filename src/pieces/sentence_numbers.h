@@ -2,6 +2,7 @@
 // place rather than formatted one by one: a corpus has millions of lines.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -21,13 +22,34 @@ class SentenceNumbers {
   }
 
   // Appends the lines for the next count sentences. Each is stored as the
-  // whole fixed-size line buffer, of which only length_ bytes are kept.
+  // whole fixed-size line buffer, of which only length_ bytes are kept, in
+  // room made once for them all.
+  //
+  // The lines up to the next multiple of ten differ in their last digit
+  // alone, which is written into the output: a digit stored into the line
+  // buffer just before the buffer is copied out stalls the copy.
+  // A piece holds few enough lines for their room to be had at once.
   void write(PieceBuffer& out, std::uint64_t count) {
-    for (; count != 0; --count) {
+    char* const start =
+        out.room(static_cast<std::size_t>(count) * sizeof line_);
+    char* end = start;
+    while (count != 0) {
       increment();
-      std::memcpy(out.room(sizeof line_), line_, sizeof line_);
-      out.commit(length_);
+      const std::size_t last = length_ - 2;
+      const char first = line_[last];
+      const auto run = static_cast<std::size_t>(std::min<std::uint64_t>(
+          count, static_cast<std::uint64_t>('9' - first) + 1));
+      char line[sizeof line_];
+      std::memcpy(line, line_, sizeof line);
+      for (std::size_t j = 0; j < run; ++j) {
+        std::memcpy(end, line, sizeof line);
+        end[last] = static_cast<char>(first + static_cast<char>(j));
+        end += length_;
+      }
+      line_[last] = static_cast<char>(first + static_cast<char>(run - 1));
+      count -= run;
     }
+    out.commit(static_cast<std::size_t>(end - start));
   }
 
  private:
