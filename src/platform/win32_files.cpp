@@ -288,6 +288,18 @@ CancelSynchronousIoCall cancel_synchronous_io() {
   return call;
 }
 
+// What a finished read gives its caller: the count read, 0 at the end (a
+// pipe whose writer has gone has simply ended), or -1 with the error kept;
+// -1 with none once the read was interrupted.
+long read_result(bool interrupted, BOOL ok, DWORD got, DWORD error,
+                 std::uint32_t& kept) {
+  if (interrupted) return -1;
+  if (ok) return static_cast<long>(got);
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+  kept = error;
+  return -1;
+}
+
 }  // namespace
 
 InputFile::InputFile(std::intptr_t handle, const InputInfo& info)
@@ -323,12 +335,7 @@ long InputFile::read(char* data, std::size_t n) {
   const BOOL ok = ::ReadFile(handle_of(handle_), data, chunk, &got, nullptr);
   const DWORD error = ok ? NO_ERROR : ::GetLastError();
   if (!info_.regular) reader_thread_.store(0);
-  if (interrupted_.load()) return -1;
-  if (ok) return static_cast<long>(got);
-  // A pipe whose writer has gone has simply ended.
-  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
-  error_ = error;
-  return -1;
+  return read_result(interrupted_.load(), ok, got, error, error_);
 }
 
 long InputFile::read_stream(char* data, std::uint32_t n) {
@@ -341,14 +348,10 @@ long InputFile::read_stream(char* data, std::uint32_t n) {
   s.changed.notify_all();
   s.changed.wait(lock, [&] { return s.answered || s.ended; });
   if (!s.answered) return -1;
-  if (s.ok) {
-    std::memcpy(data, s.buffer.data(), s.got);
-    return static_cast<long>(s.got);
-  }
-  if (s.error == ERROR_BROKEN_PIPE || s.error == ERROR_HANDLE_EOF) return 0;
-  if (s.error == ERROR_OPERATION_ABORTED && interrupted_.load()) return -1;
-  error_ = s.error;
-  return -1;
+  const long got =
+      read_result(interrupted_.load(), s.ok, s.got, s.error, error_);
+  if (got > 0) std::memcpy(data, s.buffer.data(), s.got);
+  return got;
 }
 
 void InputFile::interrupt() {
