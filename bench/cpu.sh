@@ -3,7 +3,9 @@
 # against cat and dd, side by side in interleaved rounds, on one core and on
 # all, for two shapes of text, in tmpfs and on disk; then parallel -j N over
 # 64 files of 16 MiB, free and with each job held to a core of its own,
-# against the same files one after another on one core.
+# against the same files one after another on one core; and dd's copy of
+# those files run the same two ways, for what running side by side costs a
+# program that only copies.
 # Prints Markdown tables of medians; progress goes to standard error.
 #
 #   bench/cpu.sh [--size SIZE] [--runs N] [--where tmpfs|disk|both]
@@ -115,17 +117,28 @@ for dir in "${folders[@]}"; do
   "$make_corpus" --size 1G --shape normal --seed 2 "$work/many.txt"
   split -n l/64 -d -a 2 --additional-suffix=.txt "$work/many.txt" "$work/many/part."
   rm "$work/many.txt"
-  par=() pin=() seq_=() idle=()
+  par=() pin=() seq_=() idle=() dpin=() dseq=()
+  parts=("$work"/many/part.??.txt)
   for round in $(seq 0 "$runs"); do
-    p=$(measure parallel -j "$cores" "$uniform" ::: "$work"/many/part.*.txt)
+    rm -f "$work"/many/*.uniform
+    p=$(measure parallel -j "$cores" "$uniform" ::: "${parts[@]}")
+    rm -f "$work"/many/*.uniform
     # {%} is the job's slot, 1 to N: slot k runs on core k - 1 alone.
     q=$(measure parallel -j "$cores" "taskset -c \$(({%} - 1)) $uniform {}" \
-      ::: "$work"/many/part.*.txt)
-    i=$(measure parallel -j "$cores" true ::: "$work"/many/part.*.txt)
-    s=$(measure taskset -c 0 sh -c 'for f in "$@"; do "$0" "$f" || exit 1; done' "$uniform" "$work"/many/part.??.txt)
+      ::: "${parts[@]}")
+    i=$(measure parallel -j "$cores" true ::: "${parts[@]}")
+    rm -f "$work"/many/*.uniform
+    s=$(measure taskset -c 0 sh -c 'for f in "$@"; do "$0" "$f" || exit 1; done' "$uniform" "${parts[@]}")
+    rm -f "$work"/many/*.copy
+    d=$(measure parallel -j "$cores" \
+      "taskset -c \$(({%} - 1)) dd if={} of={}.copy bs=256K status=none" \
+      ::: "${parts[@]}")
+    rm -f "$work"/many/*.copy
+    e=$(measure taskset -c 0 sh -c 'for f in "$@"; do dd if="$f" of="$f.copy" bs=256K status=none || exit 1; done' sh "${parts[@]}")
     [ "$round" -eq 0 ] && continue
-    par+=("$p") pin+=("$q") seq_+=("$s") idle+=("$i")
+    par+=("$p") pin+=("$q") seq_+=("$s") idle+=("$i") dpin+=("$d") dseq+=("$e")
   done
+  rm -f "$work"/many/*.uniform "$work"/many/*.copy
   ic=$(printf '%s
 ' "${idle[@]}" | awk '{ print $2 }' | median)
   pc=$(printf '%s\n' "${par[@]}" | awk '{ print $2 }' | median)
@@ -134,6 +147,10 @@ for dir in "${folders[@]}"; do
   sc=$(printf '%s\n' "${seq_[@]}" | awk '{ print $2 }' | median)
   pw=$(printf '%s\n' "${par[@]}" | awk '{ print $1 }' | median)
   sw=$(printf '%s\n' "${seq_[@]}" | awk '{ print $1 }' | median)
+  dpc=$(printf '%s\n' "${dpin[@]}" | awk '{ print $2 }' | median)
+  dpw=$(printf '%s\n' "${dpin[@]}" | awk '{ print $1 }' | median)
+  dsc=$(printf '%s\n' "${dseq[@]}" | awk '{ print $2 }' | median)
+  dsw=$(printf '%s\n' "${dseq[@]}" | awk '{ print $1 }' | median)
   echo
   echo "64 files of 16 MiB in $dir, medians of $runs:"
   echo
@@ -147,4 +164,13 @@ for dir in "${folders[@]}"; do
   echo "| CPU ratio, less parallel's own | | $(ratio "$(echo "$pc - $ic" | bc)" "$sc") |"
   echo "| a core for each job: CPU ratio | | $(ratio "$qc" "$sc") |"
   echo "| a core for each job: less parallel's own | | $(ratio "$(echo "$qc - $ic" | bc)" "$sc") |"
+  echo
+  echo "The same files copied by dd bs=256K, for comparison:"
+  echo
+  echo "| run | wall, s | CPU, s |"
+  echo "|---|---:|---:|"
+  echo "| parallel -j $cores dd, a core for each job | $dpw | $dpc |"
+  echo "| dd one after another, one core | $dsw | $dsc |"
+  echo "| dd, a core for each job: CPU ratio | | $(ratio "$dpc" "$dsc") |"
+  echo "| dd, a core for each job: less parallel's own | | $(ratio "$(echo "$dpc - $ic" | bc)" "$dsc") |"
 done
