@@ -189,13 +189,23 @@ bool normalise(std::string_view piece, bool continues_line, PieceBuffer& out) {
   std::size_t open_start = 0;
   std::size_t pos = 0;
   for (; pos + 2 * block <= n; pos += block) {
-    const TriggerMasks first = scanner.triggers(p + pos);
+    TriggerMasks first = scanner.triggers(p + pos);
     block_output::copy_block<Scanner>(out, o, piece.data(), pos);
     if (first.triggers == 0 && !word_bits::labelled_word_open(carry)) {
-      word_bits::skip_block(carry, blocks.last_joins(p, pos + 63),
-                            p[pos + 63] == '\n');
+      // A run of blocks that are only copied, in a loop of its own: what
+      // the run leaves to the next block is its last byte alone, worked
+      // out once, and the carry stays out of the loop. Kept in the main
+      // loop, it was stored anew for every block.
+      do {
+        pos += block;
+        if (pos + 2 * block > n) break;
+        first = scanner.triggers(p + pos);
+        block_output::copy_block<Scanner>(out, o, piece.data(), pos);
+      } while (first.triggers == 0);
+      word_bits::skip_block(carry, blocks.last_joins(p, pos - 1),
+                            p[pos - 1] == '\n');
       open_start = unknown;
-      continue;
+      if (pos + 2 * block > n) break;
     }
     const word_bits::WordMasks words = word_bits::find_words(
         blocks.masks(scanner, p + pos, first.maybe_sites), carry);
