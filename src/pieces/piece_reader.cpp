@@ -61,23 +61,35 @@ std::size_t find_utf8_cut(const char* data, std::size_t n,
   return 0;
 }
 
-std::size_t count_newlines(const char* data, std::size_t n) {
-  // Into a byte-wide sum over stretches short enough that it cannot
-  // overflow: compilers turn that into one vector add per register of
-  // bytes, where a wider sum (or std::count) widens every byte first and
-  // runs at a third of the speed.
-  constexpr std::size_t stretch = 240;  // under 256, and whole registers
+// Every byte read is counted, so the count runs in the widest registers the
+// processor has: on x86-64 a copy of it for AVX2 is chosen when the program
+// loads, where the system's loader can choose (ELF).
+#if defined(__x86_64__) && defined(__ELF__)
+#define WIDEST_REGISTERS __attribute__((target_clones("avx2", "default")))
+#else
+#define WIDEST_REGISTERS
+#endif
+WIDEST_REGISTERS std::size_t count_newlines(const char* data, std::size_t n) {
+  // Into byte-wide counters, a row of them as wide as a register, for as
+  // many rows as cannot overflow them: compilers make one compare and one
+  // subtract per register of bytes of that, and add the counters up once
+  // per 255 rows. A single byte-wide sum (or std::count) is added up, or
+  // widened, far more often.
+  constexpr std::size_t row = 32;
+  constexpr std::size_t rows = 255;
   std::size_t total = 0;
-  while (n != 0) {
-    const std::size_t m = n < stretch ? n : stretch;
-    std::uint8_t sum = 0;
-    for (std::size_t i = 0; i < m; ++i) {
-      sum = static_cast<std::uint8_t>(sum + (data[i] == '\n'));
+  while (n >= row) {
+    const std::size_t k = n / row < rows ? n / row : rows;
+    n -= k * row;
+    std::uint8_t counts[row] = {};
+    for (std::size_t r = 0; r < k; ++r, data += row) {
+      for (std::size_t i = 0; i < row; ++i) {
+        counts[i] = static_cast<std::uint8_t>(counts[i] + (data[i] == '\n'));
+      }
     }
-    total += sum;
-    data += m;
-    n -= m;
+    for (const std::uint8_t c : counts) total += c;
   }
+  for (std::size_t i = 0; i < n; ++i) total += data[i] == '\n';
   return total;
 }
 
