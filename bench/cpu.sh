@@ -64,6 +64,10 @@ measure() {
 }
 median() { sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 ratio() { echo "scale=2; $1 / $2" | bc; }
+# The median of column k (1 wall, 2 CPU) of the "wall cpu" lines given.
+col() { local k=$1; shift; printf '%s\n' "$@" | awk -v k="$k" '{ print $k }' | median; }
+# CPU $1 less parallel's own cost ($ic, once measured) against CPU $2.
+net() { ratio "$(echo "$1 - $ic" | bc)" "$2"; }
 
 for dir in "${folders[@]}"; do
   mkdir -p "$dir"
@@ -139,38 +143,29 @@ for dir in "${folders[@]}"; do
     par+=("$p") pin+=("$q") seq_+=("$s") idle+=("$i") dpin+=("$d") dseq+=("$e")
   done
   rm -f "$work"/many/*.uniform "$work"/many/*.copy
-  ic=$(printf '%s
-' "${idle[@]}" | awk '{ print $2 }' | median)
-  pc=$(printf '%s\n' "${par[@]}" | awk '{ print $2 }' | median)
-  qc=$(printf '%s\n' "${pin[@]}" | awk '{ print $2 }' | median)
-  qw=$(printf '%s\n' "${pin[@]}" | awk '{ print $1 }' | median)
-  sc=$(printf '%s\n' "${seq_[@]}" | awk '{ print $2 }' | median)
-  pw=$(printf '%s\n' "${par[@]}" | awk '{ print $1 }' | median)
-  sw=$(printf '%s\n' "${seq_[@]}" | awk '{ print $1 }' | median)
-  dpc=$(printf '%s\n' "${dpin[@]}" | awk '{ print $2 }' | median)
-  dpw=$(printf '%s\n' "${dpin[@]}" | awk '{ print $1 }' | median)
-  dsc=$(printf '%s\n' "${dseq[@]}" | awk '{ print $2 }' | median)
-  dsw=$(printf '%s\n' "${dseq[@]}" | awk '{ print $1 }' | median)
+  ic=$(col 2 "${idle[@]}")
+  pc=$(col 2 "${par[@]}") qc=$(col 2 "${pin[@]}") sc=$(col 2 "${seq_[@]}")
+  dpc=$(col 2 "${dpin[@]}") dsc=$(col 2 "${dseq[@]}")
   echo
   echo "64 files of 16 MiB in $dir, medians of $runs:"
   echo
   echo "| run | wall, s | CPU, s |"
   echo "|---|---:|---:|"
-  echo "| parallel -j $cores uniform | $pw | $pc |"
-  echo "| parallel -j $cores, a core for each job | $qw | $qc |"
-  echo "| one after another, one core | $sw | $sc |"
+  echo "| parallel -j $cores uniform | $(col 1 "${par[@]}") | $pc |"
+  echo "| parallel -j $cores, a core for each job | $(col 1 "${pin[@]}") | $qc |"
+  echo "| one after another, one core | $(col 1 "${seq_[@]}") | $sc |"
   echo "| parallel -j $cores true, its own cost | | $ic |"
   echo "| CPU ratio | | $(ratio "$pc" "$sc") |"
-  echo "| CPU ratio, less parallel's own | | $(ratio "$(echo "$pc - $ic" | bc)" "$sc") |"
+  echo "| CPU ratio, less parallel's own | | $(net "$pc" "$sc") |"
   echo "| a core for each job: CPU ratio | | $(ratio "$qc" "$sc") |"
-  echo "| a core for each job: less parallel's own | | $(ratio "$(echo "$qc - $ic" | bc)" "$sc") |"
+  echo "| a core for each job: less parallel's own | | $(net "$qc" "$sc") |"
   echo
   echo "The same files copied by dd bs=256K, for comparison:"
   echo
   echo "| run | wall, s | CPU, s |"
   echo "|---|---:|---:|"
-  echo "| parallel -j $cores dd, a core for each job | $dpw | $dpc |"
-  echo "| dd one after another, one core | $dsw | $dsc |"
+  echo "| parallel -j $cores dd, a core for each job | $(col 1 "${dpin[@]}") | $dpc |"
+  echo "| dd one after another, one core | $(col 1 "${dseq[@]}") | $dsc |"
   echo "| dd, a core for each job: CPU ratio | | $(ratio "$dpc" "$dsc") |"
-  echo "| dd, a core for each job: less parallel's own | | $(ratio "$(echo "$dpc - $ic" | bc)" "$dsc") |"
+  echo "| dd, a core for each job: less parallel's own | | $(net "$dpc" "$dsc") |"
 done
