@@ -183,7 +183,9 @@ if command -v lintian >/dev/null; then
   if id nobody >/dev/null 2>&1 && command -v runuser >/dev/null; then
     lint=(runuser -u nobody -- "${lint[@]}")
   fi
-  "${lint[@]}" >"$tmp/lintian.log" 2>&1 ||
+  # From the packages' own folder: nobody may not enter the build tree (a
+  # clone in a home folder of mode 0700), and lintian starts in its folder.
+  (cd "$tmp" && "${lint[@]}") >"$tmp/lintian.log" 2>&1 ||
     { cat "$tmp/lintian.log" >&2; fail "lintian did not run"; }
   echo "lintian:"
   sed 's/^/  /' "$tmp/lintian.log"

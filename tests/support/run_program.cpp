@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -86,13 +87,49 @@ std::vector<std::string> command_line(const std::vector<std::string>& args,
   ::_exit(127);
 }
 
+// A copy of the program, and of nothing else, in a folder that `user_id`
+// may enter: the build tree may lie where only its owner can reach (a
+// clone in a home folder of mode 0700), and the program needs nothing else
+// from it. The copy lives in `dir`, which goes with the child.
+std::string program_for_user(const std::string& binary, const TempDir& dir,
+                             unsigned user_id) {
+  namespace fs = std::filesystem;
+  const fs::path folder = dir.path() / "program";
+  fs::create_directory(folder);
+  const fs::path copy = folder / fs::path(binary).filename();
+  fs::copy_file(binary, copy);
+  const auto search =
+      fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec;
+  fs::permissions(dir.path(), search, fs::perm_options::replace);
+  fs::permissions(folder,
+                  search | fs::perms::group_read | fs::perms::others_read,
+                  fs::perm_options::replace);
+  fs::permissions(copy, search | fs::perms::group_read | fs::perms::others_read,
+                  fs::perm_options::replace);
+  for (fs::path up = dir.path().parent_path(); up != up.root_path();
+       up = up.parent_path()) {
+    struct stat st {};
+    if (::stat(up.c_str(), &st) == 0 && (st.st_mode & S_IXOTH) == 0) {
+      throw std::runtime_error(
+          "the program cannot be run as uid " + std::to_string(user_id) +
+          ": other users may not enter " + up.string() +
+          ", which holds the temporary folder (set TMPDIR to a folder they "
+          "may enter)");
+    }
+  }
+  return copy.string();
+}
+
 }  // namespace
 
 Child start_uniform(const std::vector<std::string>& args,
                     const RunOptions& options) {
-  const std::vector<std::string> argv =
-      command_line(args, options.binary_variable);
+  std::vector<std::string> argv = command_line(args, options.binary_variable);
   auto capture_dir = std::make_unique<TempDir>();
+  if (options.user_id) {
+    std::string& binary = argv[argv.size() - args.size() - 1];
+    binary = program_for_user(binary, *capture_dir, *options.user_id);
+  }
   std::string capture;
   int stdout_fd = -1;
   if (options.stdout_file) {
