@@ -105,10 +105,11 @@ set(CPACK_DEBIAN_PROGRAM_DESCRIPTION
 uniform copies a Latin-1 text file to FILE.uniform, replacing every word
 that holds www, ftp or http by SITE, every other word with @ by E-MAIL and
 every other word with a digit by NÚMERO, for language models and speech
-recognisers. It works line by line, so split corpora can be normalised in
-parallel.
+recognisers. uniformcat does the same as a filter, from files or standard
+input to standard output, in Latin-1 or, with --utf8, in UTF-8. Both work
+line by line, so split corpora can be normalised in parallel.
 .
-The same normalisation, as a C++ library call, is in libuniform-dev.")
+The same normalisation, as C++ library calls, is in libuniform-dev.")
 
 # A static library with its header: it needs no shared library at run
 # time, and nothing of the program's package.
@@ -117,8 +118,9 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
     "C++ library to normalise Latin-1 text: sites, e-mails, numbers
 The static library libuniform.a and its header <uniform/normalise.h>
-declare uniform::normalise(), which returns exactly the bytes that the
-program uniform writes: every word that holds www, ftp or http becomes
+declare uniform::normalise() and uniform::normalise_utf8(), which return
+exactly the bytes that the programs write: every word that holds www, ftp
+or http becomes
 SITE, every other word with @ becomes E-MAIL and every other word with a
 digit becomes NÚMERO.
 .

@@ -242,11 +242,11 @@ std::string bytes_at_every_offset(std::string_view bytes, char filler,
   return piece;
 }
 
-// Every kernel against the reference on that piece, in both line states.
-::testing::AssertionResult kernels_agree_at_every_offset(std::string_view bytes,
-                                                         char filler,
-                                                         char separator,
-                                                         bool trigger) {
+// Every kernel, or only `only`, against the reference on that piece, in
+// both line states.
+::testing::AssertionResult kernels_agree_at_every_offset(
+    std::string_view bytes, char filler, char separator, bool trigger,
+    const uniform::Kernel* only = nullptr) {
   const std::string piece =
       bytes_at_every_offset(bytes, filler, separator, trigger);
   const std::size_t lines = uniform::count_newlines(piece.data(), piece.size());
@@ -256,6 +256,7 @@ std::string bytes_at_every_offset(std::string_view bytes, char filler,
                              want);
     for (const uniform::Kernel* kernel : uniform::available_kernels()) {
       if (kernel == &uniform::reference_kernel) continue;
+      if (only != nullptr && kernel != only) continue;
       uniform::PieceBuffer got;
       uniform::normalise_piece(*kernel, piece, continues_line, got);
       if (newlines_of(got) != lines ||
@@ -275,7 +276,26 @@ std::string bytes_at_every_offset(std::string_view bytes, char filler,
   return ::testing::AssertionSuccess();
 }
 
-TEST(Differential, EveryBytePairAtEveryOffsetOfABlock) {
+// The sweep over every pair of bytes is a test of its own for each kernel,
+// so that the kernels' sweeps run side by side.
+class EveryBytePair : public ::testing::TestWithParam<const uniform::Kernel*> {
+};
+
+std::vector<const uniform::Kernel*> fast_kernels() {
+  std::vector<const uniform::Kernel*> fast;
+  for (const uniform::Kernel* kernel : uniform::available_kernels()) {
+    if (kernel != &uniform::reference_kernel) fast.push_back(kernel);
+  }
+  return fast;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Differential, EveryBytePair, ::testing::ValuesIn(fast_kernels()),
+    [](const ::testing::TestParamInfo<const uniform::Kernel*>& param) {
+      return std::string(param.param->name);
+    });
+
+TEST_P(EveryBytePair, AtEveryOffsetOfABlock) {
   // Zero bytes make every fast kernel hand the piece to the reference.
   struct Context {
     char filler;
@@ -286,8 +306,8 @@ TEST(Differential, EveryBytePairAtEveryOffsetOfABlock) {
     for (int a = 1; a < 256; ++a) {
       for (int b = 1; b < 256; ++b) {
         const char pair[] = {static_cast<char>(a), static_cast<char>(b)};
-        ASSERT_TRUE(kernels_agree_at_every_offset({pair, 2}, context.filler,
-                                                  ' ', context.trigger));
+        ASSERT_TRUE(kernels_agree_at_every_offset(
+            {pair, 2}, context.filler, ' ', context.trigger, GetParam()));
       }
     }
   }

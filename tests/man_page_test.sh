@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A manual page renders without warnings, names the project's version, and
-# lists every message that README.md lists for its program: for uniform the
-# "\tERROR:" lines of its table, for uniformcat its "uniformcat:" lines.
+# holds what README.md's short tables say of its program: for uniform the
+# "\tERROR:" lines of its table, for uniformcat its "uniformcat:" lines and
+# its options. It names the other pages under SEE ALSO and shares their date.
 # Usage: man_page_test.sh MAN_PAGE README VERSION
 set -euo pipefail
 page=$1 readme=$2 version=$3
@@ -37,7 +38,27 @@ while IFS= read -r m; do
   fi
 done <<<"$messages"
 
-for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" DIAGNOSTICS EXAMPLES; do
+# The README's table of uniformcat's options, each one in the page.
+if [ "$program" = uniformcat ]; then
+  options=$(grep '^| `--' "$readme" | cut -d '|' -f 2 | grep -oE -- '--[a-z0-9-]*')
+  [ "$(grep -c . <<<"$options")" -ge 4 ] || fail "README's table of options not found"
+  while IFS= read -r o; do
+    grep -qE -- "(^|[^a-z-])$o([^a-z-]|\$)" <<<"$text" || fail "man page lacks the option $o"
+  done <<<"$options"
+fi
+
+# Every manual page beside this one is named under SEE ALSO, and they all
+# carry the same date.
+see_also=$(sed -n '/^SEE ALSO$/,/^[A-Z]/p' <<<"$text")
+year=$(sed -n -E 's/^\.TH [A-Z]+ 1 ([0-9]+) .*/\1/p' "$page")
+for other in "$(dirname "$page")"/*.1; do
+  [ "$other" = "$page" ] && continue
+  name=$(basename "$other" .1)
+  grep -qE "(^|[ ,])$name\(1\)" <<<"$see_also" || fail "SEE ALSO does not name $name(1)"
+  grep -q "^\.TH [A-Z]* 1 $year " "$other" || fail "$name.1 is not dated $year as this page is"
+done
+
+for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" DIAGNOSTICS EXAMPLES WINDOWS; do
   grep -q "^$section\$" <<<"$text" || fail "no $section section"
 done
 echo "man page: ok"

@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # Scaling out: a corpus cut at line boundaries and normalised piece by piece,
 # on all cores or on other machines, gives when joined in order the same
-# bytes as the whole file normalised at once. The README's recipes are taken
-# from its scale-out section and run as written there, with the built
+# bytes as the whole file normalised at once. The recipes of the scaling-out
+# page (docs/scaling-out.md) are taken from it and run as written there, with the built
 # programs first on PATH; the manual pages' recipes must be the same ones.
 #   local: sharded corpora with and without a final newline, ending in zero
 #          bytes, and empty; the recipes for many files, for split pieces,
 #          for a compressed pipe and for parallel --pipe
 #   ssh:   the many-machines recipe against two sshd servers on loopback
-# Usage: scale_out_test.sh local|ssh UNIFORM UNIFORMCAT README [MAN_PAGE]...
+# Usage: scale_out_test.sh local|ssh UNIFORM UNIFORMCAT RECIPES_PAGE [MAN_PAGE]...
 set -euo pipefail
 shopt -s nullglob
-mode=$1 uniform=$2 uniformcat=$3 readme=$4
+mode=$1 uniform=$2 uniformcat=$3 recipes_page=$4
 shift 4
 man_pages=("$@")
 case $mode in local | ssh) ;; *) echo "unknown mode: $mode" >&2; exit 2 ;; esac
@@ -45,28 +45,27 @@ uniformcat=$(cd "$(dirname "$uniformcat")" && pwd)/$(basename "$uniformcat")
 bindir=$(dirname "$uniform")
 PATH="$bindir:$PATH"
 
-# The commands of the README's scale-out section, one file each in
-# $tmp/readme: a line of a code block at the left margin starts a command,
+# The commands of the recipes page's code blocks, one file each in
+# $tmp/recipes: a line of a code block at the left margin starts a command,
 # an indented one continues it.
-mkdir "$tmp/readme"
-awk -v dir="$tmp/readme" '
+mkdir "$tmp/recipes"
+awk -v dir="$tmp/recipes" '
   function flush() { if (cmd != "") { n++; printf "%s\n", cmd > (dir "/" n); close(dir "/" n) } cmd = "" }
-  /^## / { flush(); section = ($0 ~ /^## Scaling out/); code = 0; next }
-  !section { next }
+  /^#/ && !code { flush(); next }
   /^```/ { flush(); code = !code; next }
   !code { next }
   /^$/ { flush(); next }
   /^[ \t]/ { if (cmd != "") cmd = cmd "\n" $0; next }
   { flush(); cmd = $0 }
-' "$readme"
-[ -n "$(ls "$tmp/readme")" ] || fail "no recipes in the README's scale-out section"
+' "$recipes_page"
+[ -n "$(ls "$tmp/recipes")" ] || fail "no recipes in $recipes_page"
 
-# recipe TEXT: the one README command that holds TEXT.
+# recipe TEXT: the one recipe that holds TEXT.
 recipe() {
   local found=()
-  mapfile -t found < <(grep -lF -- "$1" "$tmp"/readme/*)
+  mapfile -t found < <(grep -lF -- "$1" "$tmp"/recipes/*)
   [ ${#found[@]} -eq 1 ] ||
-    fail "${#found[@]} README recipes hold '$1', not one"
+    fail "${#found[@]} recipes hold '$1', not one"
   cat "${found[0]}"
 }
 
@@ -221,7 +220,7 @@ local_shards() {
     fail "no labels in the output"
 }
 
-# The README's recipes with uniform: many files, and split pieces joined.
+# The recipes with uniform: many files, and split pieces joined.
 local_uniform_recipes() {
   local many_files split_corpus normalise_and_join
   many_files=$(recipe '::: corpus/*.txt')
@@ -279,7 +278,7 @@ local_uniform_recipes() {
   echo "ok: many-files recipe"
 }
 
-# The README's recipes with uniformcat on one machine: a compressed corpus
+# The recipes with uniformcat on one machine: a compressed corpus
 # through a pipe, and parallel --pipe in Latin-1 and in UTF-8.
 local_uniformcat_recipes() {
   local zcat_pipe
@@ -339,10 +338,10 @@ local_uniformcat_recipes() {
 }
 
 # Every recipe of the manual pages that uses parallel, split or zcat is one
-# of the README's, however each wraps its lines.
+# of the recipes page's, however each wraps its lines.
 local_man_pages() {
-  local page readme_lines checked f
-  readme_lines=$(for f in "$tmp"/readme/*; do one_line "$f"; echo; done)
+  local page recipe_lines checked f
+  recipe_lines=$(for f in "$tmp"/recipes/*; do one_line "$f"; echo; done)
   for page in "${man_pages[@]}"; do
     local dir=$tmp/man-$(basename "$page")
     mkdir "$dir"
@@ -350,12 +349,12 @@ local_man_pages() {
     checked=0
     for f in "$dir"/*; do
       grep -qE '(^|[ |])(parallel|split|zcat) ' "$f" || continue
-      grep -qxF -- "$(one_line "$f")" <<<"$readme_lines" ||
-        fail "$(basename "$page") has a recipe the README lacks: $(one_line "$f")"
+      grep -qxF -- "$(one_line "$f")" <<<"$recipe_lines" ||
+        fail "$(basename "$page") has a recipe that $recipes_page lacks: $(one_line "$f")"
       checked=$((checked + 1))
     done
     [ "$checked" -gt 0 ] || fail "no scale-out recipes found in $page"
-    echo "ok: $(basename "$page"): $checked recipes as in the README"
+    echo "ok: $(basename "$page"): $checked recipes as in $(basename "$recipes_page")"
   done
 }
 
@@ -470,7 +469,7 @@ CONFIG
   [ -n "$started" ] || skip "sshd cannot listen on 127.0.0.2 and 127.0.0.3: $reason"
   echo "sshd servers on 127.0.0.2:$port and 127.0.0.3:$port (pids ${sshd_pids[*]})"
 
-  # node1 and node2, as the README names them.
+  # node1 and node2, as the recipe names them.
   cat >"$keys/ssh_config" <<CONFIG
 Host node1
   HostName 127.0.0.2
