@@ -10,9 +10,13 @@
 // Link with the CMake target uniform::uniform (find_package(uniform)).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace uniform {
 
@@ -40,5 +44,84 @@ std::string normalise(std::string_view latin1_text,
 // is normalise(T) in UTF-8.
 std::string normalise_utf8(std::string_view utf8_text,
                            std::uint64_t* sentences = nullptr);
+
+// How the calls below run. Every field has a default that suits most
+// callers: Latin-1, every core, never cancelled.
+struct Options {
+  // UTF-8 text, read and written as normalise_utf8 does; Latin-1 if false.
+  bool utf8 = false;
+  // The most threads the call uses; 0: one per core the process may use.
+  // A text of a few pieces (1 MiB) is normalised on the calling thread.
+  unsigned threads = 0;
+  // Asked on the calling thread before each piece of input (256 KiB) is
+  // read, and when a signal interrupts a read of a file, so at least every
+  // few milliseconds of work: true stops the call, which then throws
+  // Cancelled and leaves no output file behind. Null: never cancelled.
+  std::function<bool()> cancelled;
+};
+
+// Thrown when Options::cancelled said to stop.
+class Cancelled : public std::exception {
+ public:
+  const char* what() const noexcept override { return "cancelled"; }
+};
+
+// A file, or a read or write callback, that failed. code() holds the errno
+// (std::generic_category; 0 when the system gave none), path() the file
+// (empty for a callback), step() what was being done.
+class FileError : public std::system_error {
+ public:
+  enum class Step {
+    open_input,     // the input could not be opened (or is a directory)
+    create_output,  // the output could not be created
+    same_file,      // the output is the input, through a link or not
+    read,           // reading the input failed
+    write,          // writing or closing the output failed
+  };
+  FileError(Step step, int error, std::string path);
+  Step step() const noexcept { return step_; }
+  const std::string& path() const noexcept { return path_; }
+
+ private:
+  Step step_;
+  std::string path_;
+};
+
+// The most bytes that normalise_into writes for a text of text_size bytes:
+// a label is at most seven bytes for a word of one, and the last line may
+// gain a newline. Throws std::length_error when that does not fit a size_t.
+std::size_t normalised_capacity(std::size_t text_size, bool utf8 = false);
+
+// normalise or normalise_utf8 (options.utf8) written into out, which holds
+// at least normalised_capacity(text.size(), options.utf8) bytes; returns
+// the number written. Used with memory that is to become the result
+// itself, so that nothing is copied after the call.
+std::size_t normalise_into(std::string_view text, char* out,
+                           const Options& options = {},
+                           std::uint64_t* sentences = nullptr);
+
+// Reads up to n bytes into data: the count read, 0 at the end, -1 on a
+// failure (with errno set, or 0).
+using ReadFunction = std::function<long(char* data, std::size_t n)>;
+// Writes all n bytes, or returns false (with errno set, or 0). Called from
+// the library's threads, one call at a time and in order.
+using WriteFunction = std::function<bool(const char* data, std::size_t n)>;
+
+// The normalised input written to write as it is read, in the memory bound
+// of the program, with the program's newline rule; returns the number of
+// lines. A callback may throw, and the exception comes out of the call; a
+// failure it reports throws FileError (Step::read or Step::write).
+std::uint64_t normalise_stream(const ReadFunction& read,
+                               const WriteFunction& write,
+                               const Options& options = {});
+
+// What `uniform INPUT` does, without its progress lines: the output
+// (output_path, or INPUT.uniform when empty) is written beside its place
+// and put there once whole, with the input's permission bits; on any
+// failure, or on Cancelled, no new output is left and an earlier one is as
+// it was. Returns the number of lines. Throws FileError.
+std::uint64_t normalise_file(const std::string& input_path,
+                             const std::string& output_path = {},
+                             const Options& options = {});
 
 }  // namespace uniform

@@ -1,0 +1,66 @@
+// The library's file call: the program's own input, safe output and
+// pipeline, with failures thrown instead of printed.
+#include <memory>
+#include <string>
+
+#include "io/function_ends.h"
+#include "io/text_mode.h"
+#include "library/run.h"
+#include "platform/files.h"
+#include "uniform/normalise.h"
+
+namespace uniform {
+
+namespace {
+
+int last_error() { return static_cast<int>(platform::last_error()); }
+
+// The files as the platform's text streams show them, as the program reads
+// and writes them.
+StreamEnd run_file(ByteSource& input, ByteSink& output, const Options& options,
+                   std::uint64_t& lines, std::uint64_t size_hint) {
+  if constexpr (platform::text_mode) {
+    TextModeSource text_input(input);
+    TextModeSink text_output(output);
+    return library::run(text_input, text_output, options, &lines, size_hint);
+  } else {
+    return library::run(input, output, options, &lines, size_hint);
+  }
+}
+
+}  // namespace
+
+std::uint64_t normalise_file(const std::string& input_path,
+                             const std::string& output_path,
+                             const Options& options) {
+  using Step = FileError::Step;
+  const auto input = platform::open_input(input_path.c_str());
+  if (!input) throw FileError(Step::open_input, last_error(), input_path);
+
+  const std::string out =
+      output_path.empty() ? input_path + ".uniform" : output_path;
+  const platform::Created created =
+      platform::create_output(out.c_str(), *input);
+  if (created.status == platform::CreateStatus::is_input) {
+    throw FileError(Step::same_file, 0, out);
+  }
+  if (!created.output) throw FileError(Step::create_output, last_error(), out);
+
+  ErrnoKeepingSink sink(created.output->sink());
+  std::uint64_t lines = 0;
+  // A regular file's size is not known here; the pipeline sizes itself.
+  switch (run_file(*input, sink, options, lines, UINT64_MAX)) {
+    case StreamEnd::read_failed:
+      throw FileError(Step::read, static_cast<int>(input->error()), input_path);
+    case StreamEnd::write_failed:
+      throw FileError(Step::write, sink.error(), out);
+    case StreamEnd::complete:
+      break;
+  }
+  if (!created.output->commit()) {
+    throw FileError(Step::write, last_error(), out);
+  }
+  return lines;
+}
+
+}  // namespace uniform

@@ -1,0 +1,20 @@
+// What the library's calls share: Options turned into a pipeline run over
+// any source and sink, stopped when the caller cancels.
+#pragma once
+
+#include <cstdint>
+
+#include "io/byte_sink.h"
+#include "io/byte_source.h"
+#include "io/stream_end.h"
+#include "uniform/normalise.h"
+
+namespace uniform::library {
+
+// Runs the pipeline from input to output. Throws Cancelled once
+// options.cancelled has said to stop; a read or write failure is returned.
+// size_hint, when known, lets a small text run on the calling thread.
+StreamEnd run(ByteSource& input, ByteSink& output, const Options& options,
+              std::uint64_t* lines, std::uint64_t size_hint = UINT64_MAX);
+
+}  // namespace uniform::library

@@ -1,0 +1,235 @@
+// The library's calls for embedding: into caller memory, over callbacks,
+// on files; their errors, their cancel and their bound on the output.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "uniform/normalise.h"
+
+namespace {
+
+using test_support::TempDir;
+
+#define N "N\xDAMERO"
+
+// A text of many pieces, so that every call runs on several threads.
+std::string big_text() {
+  std::string text;
+  for (int i = 0; i < 200000; ++i) {
+    text += "linha " + std::to_string(i) + " www.x.pt a@b.c fim.\n";
+  }
+  return text;
+}
+
+std::string into(std::string_view text, const uniform::Options& options,
+                 std::uint64_t* lines = nullptr) {
+  std::string out(uniform::normalised_capacity(text.size(), options.utf8),
+                  '\x7f');
+  out.resize(uniform::normalise_into(text, out.data(), options, lines));
+  return out;
+}
+
+TEST(NormaliseInto, EqualsNormaliseForEachShapeAndThreadCount) {
+  const std::string texts[] = {
+      "",        "fim 3", "a\n\n1", std::string("\0\n1", 3), "1 1 1 1 1 1 1",
+      big_text()};
+  for (const std::string& text : texts) {
+    for (unsigned threads : {0u, 1u, 3u}) {
+      uniform::Options options;
+      options.threads = threads;
+      std::uint64_t lines = 0, want_lines = 0;
+      EXPECT_EQ(into(text, options, &lines),
+                uniform::normalise(text, &want_lines))
+          << text.size() << " bytes, " << threads << " threads";
+      EXPECT_EQ(lines, want_lines);
+      options.utf8 = true;
+      EXPECT_EQ(into(text, options), uniform::normalise_utf8(text));
+    }
+  }
+}
+
+// The texts that grow the most, one-byte numbers between one-byte
+// separators, at every length around the bound's rounding.
+TEST(NormaliseInto, WorstGrowthFitsTheBound) {
+  for (bool utf8 : {false, true}) {
+    for (std::size_t n = 0; n < 12; ++n) {
+      std::string text;
+      for (std::size_t i = 0; i < n; ++i) text += i % 2 == 0 ? '1' : ' ';
+      uniform::Options options;
+      options.utf8 = utf8;
+      const std::string want =
+          utf8 ? uniform::normalise_utf8(text) : uniform::normalise(text);
+      EXPECT_LE(want.size(), uniform::normalised_capacity(n, utf8));
+      EXPECT_EQ(into(text, options), want) << n;
+    }
+  }
+  EXPECT_THROW(uniform::normalised_capacity(SIZE_MAX), std::length_error);
+}
+
+TEST(NormaliseInto, CancelStopsTheCall) {
+  const std::string text = big_text();
+  int asked = 0;
+  uniform::Options options;
+  options.cancelled = [&] { return ++asked == 3; };
+  std::string out(uniform::normalised_capacity(text.size()), '\0');
+  EXPECT_THROW(uniform::normalise_into(text, out.data(), options),
+               uniform::Cancelled);
+  EXPECT_EQ(asked, 3);
+}
+
+TEST(NormaliseStream, CallbacksGiveTheBytesOfNormalise) {
+  const std::string text = big_text() + "sem fim 2";
+  for (unsigned threads : {1u, 4u}) {
+    std::string_view rest = text;
+    std::string out;
+    uniform::Options options;
+    options.threads = threads;
+    const std::uint64_t lines = uniform::normalise_stream(
+        [&](char* data, std::size_t n) {
+          n = std::min<std::size_t>(n, 1000);  // short reads, as pipes give
+          n = std::min(n, rest.size());
+          rest.copy(data, n);
+          rest.remove_prefix(n);
+          return static_cast<long>(n);
+        },
+        [&](const char* data, std::size_t n) {
+          out.append(data, n);
+          return true;
+        },
+        options);
+    std::uint64_t want_lines = 0;
+    EXPECT_EQ(out, uniform::normalise(text, &want_lines));
+    EXPECT_EQ(lines, want_lines);
+  }
+}
+
+TEST(NormaliseStream, FailuresCarryTheirErrno) {
+  const auto read_fails = [](char*, std::size_t) {
+    errno = EIO;
+    return -1L;
+  };
+  const auto take_all = [](const char*, std::size_t) { return true; };
+  try {
+    uniform::normalise_stream(read_fails, take_all);
+    FAIL() << "no error";
+  } catch (const uniform::FileError& e) {
+    EXPECT_EQ(e.step(), uniform::FileError::Step::read);
+    EXPECT_EQ(e.code().value(), EIO);
+    EXPECT_EQ(e.path(), "");
+  }
+  bool given = false;
+  const auto one_line = [&](char* data, std::size_t) {
+    if (given) return 0L;
+    given = true;
+    data[0] = '1';
+    return 1L;
+  };
+  const auto disk_full = [](const char*, std::size_t) {
+    errno = ENOSPC;
+    return false;
+  };
+  try {
+    uniform::normalise_stream(one_line, disk_full);
+    FAIL() << "no error";
+  } catch (const uniform::FileError& e) {
+    EXPECT_EQ(e.step(), uniform::FileError::Step::write);
+    EXPECT_EQ(e.code().value(), ENOSPC);
+  }
+}
+
+TEST(NormaliseStream, ExceptionsOfCallbacksComeOut) {
+  struct Stop {};
+  EXPECT_THROW(uniform::normalise_stream(
+                   [](char*, std::size_t) -> long { throw Stop{}; },
+                   [](const char*, std::size_t) { return true; }),
+               Stop);
+}
+
+std::vector<std::string> names_in(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(NormaliseFile, WritesTheProgramsOutputBesideTheInput) {
+  TempDir dir;
+  const std::string text = big_text() + "fim 3";
+  const std::string in = dir.file("in.txt");
+  test_support::write_file(in, text);
+  ::chmod(in.c_str(), 0640);
+  std::uint64_t want_lines = 0;
+  const std::string want = uniform::normalise(text, &want_lines);
+  EXPECT_EQ(uniform::normalise_file(in), want_lines);
+  EXPECT_EQ(test_support::read_file(in + ".uniform"), want);
+  struct stat st;
+  ASSERT_EQ(::stat((in + ".uniform").c_str(), &st), 0);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0640u & ~static_cast<unsigned>(mask));
+  const std::string other = dir.file("other");
+  EXPECT_EQ(uniform::normalise_file(in, other), want_lines);
+  EXPECT_EQ(test_support::read_file(other), want);
+  EXPECT_EQ(names_in(dir.path()),
+            (std::vector<std::string>{"in.txt", "in.txt.uniform", "other"}));
+}
+
+TEST(NormaliseFile, ErrorsNameTheFileAndErrno) {
+  TempDir dir;
+  const std::string in = dir.file("in.txt");
+  test_support::write_file(in, "1\n");
+  using Step = uniform::FileError::Step;
+  struct Case {
+    const char* name;
+    std::string input, output;
+    Step step;
+    int error;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"missing input", dir.file("none"), "", Step::open_input, ENOENT,
+       dir.file("none")},
+      {"input a directory", dir.path().string(), dir.file("x"),
+       Step::open_input, EISDIR, dir.path().string()},
+      {"output the input", in, in, Step::same_file, 0, in},
+      {"output in a missing folder", in, dir.file("no/out"),
+       Step::create_output, ENOENT, dir.file("no/out")},
+  };
+  for (const Case& c : cases) {
+    try {
+      uniform::normalise_file(c.input, c.output);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const uniform::FileError& e) {
+      EXPECT_EQ(e.step(), c.step) << c.name;
+      EXPECT_EQ(e.code().value(), c.error) << c.name;
+      EXPECT_EQ(e.path(), c.path) << c.name;
+    }
+  }
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"in.txt"});
+}
+
+TEST(NormaliseFile, CancelledLeavesNoOutputAndTheOldOneWhole) {
+  TempDir dir;
+  const std::string in = dir.file("in.txt");
+  test_support::write_file(in, big_text());
+  test_support::write_file(in + ".uniform", "old\n");
+  int asked = 0;
+  uniform::Options options;
+  options.cancelled = [&] { return ++asked == 5; };
+  EXPECT_THROW(uniform::normalise_file(in, {}, options), uniform::Cancelled);
+  EXPECT_EQ(names_in(dir.path()),
+            (std::vector<std::string>{"in.txt", "in.txt.uniform"}));
+  EXPECT_EQ(test_support::read_file(in + ".uniform"), "old\n");
+}
+
+}  // namespace
