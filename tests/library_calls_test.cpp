@@ -202,6 +202,8 @@ TEST(NormaliseFile, ErrorsNameTheFileAndErrno) {
       {"input a directory", dir.path().string(), dir.file("x"),
        Step::open_input, EISDIR, dir.path().string()},
       {"output the input", in, in, Step::same_file, 0, in},
+      {"output a folder", in, dir.path().string(), Step::create_output, EISDIR,
+       dir.path().string()},
       {"output in a missing folder", in, dir.file("no/out"),
        Step::create_output, ENOENT, dir.file("no/out")},
   };

@@ -1,5 +1,7 @@
 // The library's file call: the program's own input, safe output and
 // pipeline, with failures thrown instead of printed.
+#include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -28,6 +30,18 @@ StreamEnd run_file(ByteSource& input, ByteSink& output, const Options& options,
   }
 }
 
+// Why the output could not be created: a folder in the way is refused
+// before the system is asked anything, so errno does not say it.
+int create_error(const std::string& out) {
+  const int error = last_error();
+  std::error_code ignored;
+  if (std::filesystem::is_directory(
+          std::filesystem::symlink_status(out, ignored))) {
+    return EISDIR;
+  }
+  return error;
+}
+
 }  // namespace
 
 std::uint64_t normalise_file(const std::string& input_path,
@@ -44,7 +58,8 @@ std::uint64_t normalise_file(const std::string& input_path,
   if (created.status == platform::CreateStatus::is_input) {
     throw FileError(Step::same_file, 0, out);
   }
-  if (!created.output) throw FileError(Step::create_output, last_error(), out);
+  if (!created.output)
+    throw FileError(Step::create_output, create_error(out), out);
 
   ErrnoKeepingSink sink(created.output->sink());
   std::uint64_t lines = 0;

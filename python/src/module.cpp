@@ -1,0 +1,125 @@
+// The extension module uniform._uniform: each call takes its arguments
+// with the GIL held, normalises with it released, and makes its result
+// with it held again.
+#include <pybind11/pybind11.h>
+
+#include <string>
+#include <vector>
+
+#include "call_options.h"
+#include "held_text.h"
+#include "many.h"
+#include "platform/files.h"
+#include "stream.h"
+#include "uniform/normalise.h"
+#include "uniformcat.h"
+
+namespace py = pybind11;
+
+namespace uniform::python {
+
+namespace {
+
+// The bytes of a result are written where they stay: into a bytes object
+// of the largest size the text can give, cut to its size after, which
+// gives back the memory not touched.
+py::object normalise_text(const py::handle& text, const py::handle& encoding,
+                          const py::handle& threads) {
+  const HeldText held(text.ptr(), is_utf8(encoding));
+  const Options options = call_options(held.utf8(), thread_count(threads));
+  const std::size_t capacity =
+      normalised_capacity(held.bytes().size(), held.utf8());
+  PyObject* out =
+      PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(capacity));
+  if (out == nullptr) throw py::error_already_set();
+  auto result = py::reinterpret_steal<py::object>(out);
+  std::size_t size = 0;
+  run_released([&] {
+    size = normalise_into(held.bytes(), PyBytes_AS_STRING(out), options);
+  });
+  size = kept_length(held.bytes(), size);
+  if (held.is_str()) {
+    return py::reinterpret_steal<py::object>(
+        make_result({PyBytes_AS_STRING(out), size}, held));
+  }
+  PyObject* resized = result.release().ptr();
+  if (_PyBytes_Resize(&resized, static_cast<Py_ssize_t>(size)) != 0) {
+    throw py::error_already_set();
+  }
+  return py::reinterpret_steal<py::object>(resized);
+}
+
+// A path as the system takes it: str, bytes or os.PathLike.
+std::string system_path(const py::handle& path) {
+  PyObject* converted = nullptr;
+  if (PyUnicode_FSConverter(path.ptr(), &converted) == 0) {
+    throw py::error_already_set();
+  }
+  const auto bytes = py::reinterpret_steal<py::bytes>(converted);
+  return bytes.cast<std::string>();
+}
+
+std::uint64_t normalise_file(const py::handle& path, const py::handle& output,
+                             const py::handle& encoding,
+                             const py::handle& threads) {
+  const std::string input_path = system_path(path);
+  const std::string output_path =
+      output.is_none() ? std::string() : system_path(output);
+  const Options options =
+      call_options(is_utf8(encoding), thread_count(threads));
+  std::uint64_t lines = 0;
+  run_released([&] {
+    lines = uniform::normalise_file(input_path, output_path, options);
+  });
+  return lines;
+}
+
+// python -m uniform: the program uniformcat itself, on this process's
+// standard streams.
+int uniformcat(const py::list& args) {
+  std::vector<std::string> storage;
+  storage.reserve(args.size() + 1);
+  storage.emplace_back("uniformcat");
+  for (const py::handle a : args) storage.push_back(system_path(a));
+  std::vector<const char*> argv;
+  for (const std::string& s : storage) argv.push_back(s.c_str());
+  argv.push_back(nullptr);
+  py::gil_scoped_release released;
+  platform::prepare_process(platform::BrokenPipe::ends_run);
+  return uniform::uniformcat(static_cast<int>(storage.size()), argv.data(),
+                             platform::standard_output(),
+                             platform::standard_error());
+}
+
+}  // namespace
+
+}  // namespace uniform::python
+
+PYBIND11_MODULE(_uniform, m) {
+  using namespace uniform::python;
+  m.doc() = "The C++ calls behind the uniform package.";
+  m.attr("__version__") = UNIFORM_VERSION;
+  m.def("normalise", &normalise_text, py::arg("text"), py::kw_only(),
+        py::arg("encoding") = py::none(), py::arg("threads") = py::none());
+  m.def(
+      "normalise_many",
+      [](const py::handle& texts, const py::handle& encoding,
+         const py::handle& threads) {
+        return normalise_many(texts, is_utf8(encoding), thread_count(threads));
+      },
+      py::arg("texts"), py::kw_only(), py::arg("encoding") = py::none(),
+      py::arg("threads") = py::none());
+  m.def("normalise_file", &normalise_file, py::arg("path"),
+        py::arg("output") = py::none(), py::kw_only(),
+        py::arg("encoding") = "latin-1", py::arg("threads") = py::none());
+  m.def(
+      "normalise_stream",
+      [](const py::object& source, const py::object& sink,
+         const py::handle& encoding, const py::handle& threads) {
+        return normalise_stream(source, sink, is_utf8(encoding),
+                                thread_count(threads));
+      },
+      py::arg("source"), py::arg("sink"), py::kw_only(),
+      py::arg("encoding") = "latin-1", py::arg("threads") = py::none());
+  m.def("uniformcat", &uniformcat, py::arg("args"));
+}

@@ -1,0 +1,100 @@
+"""Normalise text for language models and speech recognisers.
+
+Every word that contains ``www``, ``ftp`` or ``http`` becomes ``SITE``,
+every other word with ``@`` becomes ``E-MAIL``, and every other word with a
+digit becomes ``NÚMERO``; everything else is kept as it is. The rules, the
+speed and the bytes are those of the programs ``uniform`` and
+``uniformcat``, whose C++ library this module calls::
+
+    >>> import uniform
+    >>> uniform.normalise("Ver www.x.y ou 12:30.")
+    'Ver SITE ou NÚMERO:NÚMERO.'
+    >>> uniform.normalise(b"ligue 12\\n")
+    b'ligue N\\xdaMERO\\n'
+
+A ``str`` is read by its characters (U+0000 to U+00FF as the Latin-1
+letters of the same value, every other character a separator) and gives a
+``str``; a bytes-like object is Latin-1, or UTF-8 with ``encoding="utf-8"``,
+and gives ``bytes``. A text that ends without a newline comes back without
+one, so that a cell of a column stays a cell.
+
+The calls release the GIL while they work and may be called from several
+threads at once; ``threads`` caps the cores one call uses (every core the
+process may use by default). Ctrl-C stops a long call with
+``KeyboardInterrupt``, and a file call then leaves no output behind.
+
+``python3 -m uniform [--utf8] [FILE]...`` is the program ``uniformcat``.
+"""
+
+from . import _uniform
+
+__all__ = ["normalise", "normalise_many", "normalise_file", "normalise_stream",
+           "__version__"]
+
+__version__: str = _uniform.__version__
+
+
+
+def normalise(text, *, encoding=None, threads=None):
+    """Return text with its sites, e-mails and numbers labelled.
+
+    text: a ``str``, which gives a ``str``, or any bytes-like object
+    (``bytes``, ``bytearray``, ``memoryview``, a NumPy byte array), which
+    gives ``bytes``: Latin-1 unless ``encoding="utf-8"``.
+    encoding: how bytes are read and written, ``"latin-1"`` (the default)
+    or ``"utf-8"``; a ``str`` is always read by its characters.
+    threads: the most cores the call uses; ``None`` for all of them. A
+    text of up to about a megabyte is done on the calling thread.
+
+    The result is what ``uniformcat`` writes for the same text, except
+    that a text which does not end in a newline comes back without the
+    newline the program adds. Raises ``TypeError`` for any other type of
+    text, ``MemoryError`` when there is no memory for the result.
+    """
+    return _uniform.normalise(text, encoding=encoding, threads=threads)
+
+
+def normalise_many(texts, *, encoding=None, threads=None):
+    """Return a list of the normalised texts, in the order given.
+
+    texts: an iterable of ``str`` or bytes-like objects (a list, a pandas
+    Series, a batch of a dataset), each normalised as ``normalise`` would
+    and given back as its own type; all of them in one call spread over
+    the cores, which is much faster than one call each for short texts::
+
+        df["text"] = uniform.normalise_many(df["text"])
+    """
+    return _uniform.normalise_many(texts, encoding=encoding, threads=threads)
+
+
+def normalise_file(path, output=None, *, encoding="latin-1", threads=None):
+    """Normalise the file at path as ``uniform FILE`` does; return its lines.
+
+    The output goes to output, or beside the input under its name with
+    ``.uniform`` appended. It is written under a temporary name and put in
+    place once whole, with the input's permission bits, so that it is
+    either whole or as it was: a failure or ``KeyboardInterrupt`` leaves no
+    new output and no temporary file. Memory stays bounded whatever the
+    size of the file. The last line gets a newline when it lacks one.
+    Paths are ``str``, ``bytes`` or ``os.PathLike``.
+
+    Raises ``FileNotFoundError``, ``PermissionError``, ``IsADirectoryError``
+    and other ``OSError`` (a full disk, an I/O error) with ``filename`` and
+    ``errno`` set, and ``ValueError`` when the output is the input.
+    """
+    return _uniform.normalise_file(path, output, encoding=encoding,
+                                   threads=threads)
+
+
+def normalise_stream(source, sink, *, encoding="latin-1", threads=None):
+    """Normalise binary file object source into sink; return its lines.
+
+    source has ``readinto`` or ``read`` (``open(..., "rb")``,
+    ``gzip.open(...)``, ``sys.stdin.buffer``, a socket's file); sink has
+    ``write``. They are read and written in pieces, in the bounded memory
+    of the program, with its newline rule: the output ends with a newline
+    unless it is empty. An exception from either is raised as it is, once
+    the call has stopped.
+    """
+    return _uniform.normalise_stream(source, sink, encoding=encoding,
+                                     threads=threads)
