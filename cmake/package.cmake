@@ -3,6 +3,7 @@
 # dependencies found by dpkg-shlibdeps:
 #   uniform_VERSION-REVISION_ARCH.deb          the programs, their manual pages
 #   libuniform-dev_VERSION-REVISION_ARCH.deb   library, header, CMake files
+#   python3-uniform_VERSION-REVISION_ARCH.deb  the Python module, when built
 set(UNIFORM_MAINTAINER "uniform developers <uniform@example.org>"
     CACHE STRING "Maintainer field of the Debian packages")
 
@@ -10,6 +11,10 @@ set(UNIFORM_MAINTAINER "uniform developers <uniform@example.org>"
 set(UNIFORM_DEB_COMPONENTS program development)
 set(UNIFORM_DEB_PACKAGE_program uniform)
 set(UNIFORM_DEB_PACKAGE_development libuniform-dev)
+if(UNIFORM_BUILD_PYTHON)
+  list(APPEND UNIFORM_DEB_COMPONENTS python_package)
+  set(UNIFORM_DEB_PACKAGE_python_package python3-uniform)
+endif()
 
 # What Debian asks of every package beyond the installed files: the manual
 # pages compressed, a copyright file and the Debian changelog, and where a
@@ -126,5 +131,34 @@ digit becomes NÚMERO.
 .
 The CMake package files let a project use it through find_package(uniform)
 and the target uniform::uniform.")
+
+# The module for the Python it was built with, where Debian's Python
+# packages go. ${python3:Depends} needs debhelper: the range is written
+# from the interpreter's version instead. py3compile and py3clean make and
+# remove the byte-code, so that the package holds none and a purge leaves
+# none behind.
+if(UNIFORM_BUILD_PYTHON)
+  set(py ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR})
+  math(EXPR next_minor "${Python_VERSION_MINOR} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_PACKAGE_NAME python3-uniform)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_PACKAGE_DEPENDS
+      "python3 (>= ${py}~), python3 (<< ${Python_VERSION_MAJOR}.${next_minor})")
+  foreach(script postinst prerm)
+    configure_file(${packaging}/python3-uniform.${script}
+                   ${deb_dir}/python3-uniform/${script} @ONLY)
+  endforeach()
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_PACKAGE_CONTROL_EXTRA
+      ${deb_dir}/python3-uniform/postinst ${deb_dir}/python3-uniform/prerm)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DESCRIPTION
+      "Python module to normalise text: sites, e-mails and numbers
+The module uniform puts the normaliser of the programs uniform and
+uniformcat one import away: normalise() for a str or bytes, normalise_many()
+for a column or a batch, spread over the cores, normalise_file() and
+normalise_stream() for files and file objects. Every word that holds www,
+ftp or http becomes SITE, every other word with @ becomes E-MAIL and every
+other word with a digit becomes NÚMERO, byte for byte as the programs do.")
+endif()
 
 include(CPack)

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds the two Debian packages, uniform and libuniform-dev, with CPack,
+# Builds the Debian packages, uniform, libuniform-dev and (in a build with
+# the Python module, PYTHON=1) python3-uniform, with CPack,
 # holds them to lintian and checks what each one holds, installs them on
 # this machine with dpkg, checks the program, its manual page and the CMake
 # package from /usr (the library with uniform already gone again), then
 # purges both. Exits 77 (skipped) when it may not or must not touch the
 # machine, or when lintian is missing once everything else has passed.
-# Usage: deb_package_test.sh BUILD_DIR CONSUMER_SOURCE SANITISED(0|1) UNINSTALL
+# Usage: deb_package_test.sh BUILD_DIR CONSUMER_SOURCE SANITISED(0|1) UNINSTALL [PYTHON(0|1)]
 set -euo pipefail
-build=$1 consumer=$2 sanitised=$3 uninstall=$4
+build=$1 consumer=$2 sanitised=$3 uninstall=$4 python=${5:-0}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 
 skip() { echo "skipped: $*"; exit 77; }
@@ -26,6 +27,7 @@ exec 9</var/lib/dpkg
 flock 9
 
 packages=(uniform libuniform-dev)
+[ "$python" = 1 ] && packages+=(python3-uniform)
 # dpkg's state of a package: empty or not-installed when the machine has
 # never had it or it was purged.
 state() { dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null || true; }
@@ -67,7 +69,7 @@ trap cleanup EXIT
 (umask 002 && cd "$build" && cpack -G DEB -B "$tmp") >"$tmp/cpack.log" 2>&1 ||
   { cat "$tmp/cpack.log" >&2; fail "cpack failed"; }
 all_debs=("$tmp"/*.deb)
-[ ${#all_debs[@]} -eq 2 ] || fail "cpack made ${#all_debs[@]} packages: ${all_debs[*]}"
+[ ${#all_debs[@]} -eq ${#packages[@]} ] || fail "cpack made ${#all_debs[@]} packages: ${all_debs[*]}"
 deb_of() {
   local d=("$tmp/$1"_*.deb)
   [ ${#d[@]} -eq 1 ] && [ -f "${d[0]}" ] || fail "no single $1 .deb"
@@ -97,10 +99,25 @@ dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "uniform: no dependency on 
 relations=$(dpkg-deb -f "$dev_deb" Depends Pre-Depends Recommends)
 [ -z "$relations" ] || fail "libuniform-dev has relations: $relations"
 
+if [ "$python" = 1 ]; then
+  py_deb=$(deb_of python3-uniform)
+  [ "$(dpkg-deb -f "$py_deb" Version)" = "$version" ] || fail "python3-uniform: version"
+  [ "$(dpkg-deb -f "$py_deb" Section)" = python ] || fail "python3-uniform: section"
+  # The Python it was built for, and the C++ runtime.
+  py=$(/usr/bin/python3 -c 'import sys; print("%d.%d %d.%d" % (sys.version_info[:2] + (sys.version_info[0], sys.version_info[1] + 1)))')
+  depends=$(dpkg-deb -f "$py_deb" Depends)
+  [[ $depends == *"python3 (>= ${py% *}~), python3 (<< ${py#* })"* ]] ||
+    fail "python3-uniform: Depends $depends"
+  [[ $depends == *libstdc++6* ]] || fail "python3-uniform: no libstdc++6 in $depends"
+  for script in postinst:py3compile prerm:py3clean; do
+    dpkg-deb --info "$py_deb" "${script%:*}" | grep -q "${script#*:} -p python3-uniform" ||
+      fail "python3-uniform: ${script%:*} does not run ${script#*:}"
+  done
+fi
+
 # --- What each package holds.
 list() { dpkg-deb -c "$1" | awk '{ sub(/^\.\//, "", $6); print $6 }' | grep -v '/$'; }
-list "$deb" >"$tmp/uniform.files"
-list "$dev_deb" >"$tmp/libuniform-dev.files"
+for p in "${packages[@]}"; do list "$(deb_of "$p")" >"$tmp/$p.files"; done
 holds() { grep -qx "$2" "$tmp/$1.files" || fail "$1 does not hold $2"; }
 lacks() { ! grep -q "$2" "$tmp/$1.files" || fail "$1 holds $(grep "$2" "$tmp/$1.files")"; }
 
@@ -120,6 +137,15 @@ for f in uniformConfig uniformConfigVersion uniformTargets; do
 done
 lacks libuniform-dev '^usr/bin/\|^usr/share/man/'
 
+if [ "$python" = 1 ]; then
+  site=usr/lib/python3/dist-packages/uniform
+  ext=$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
+  for f in __init__.py __init__.pyi __main__.py py.typed "_uniform$ext"; do
+    holds python3-uniform "$site/$f"
+  done
+  lacks python3-uniform '__pycache__\|\.pyc$\|^usr/bin/\|^usr/include/'
+fi
+
 for p in "${packages[@]}"; do
   holds "$p" "usr/share/doc/$p/copyright"
   holds "$p" "usr/share/doc/$p/changelog.Debian.gz"
@@ -127,7 +153,7 @@ for p in "${packages[@]}"; do
 done
 
 # Every folder 0755 and every file 0644, but the programs 0755, all root's.
-for d in "$deb" "$dev_deb"; do dpkg-deb -c "$d"; done | awk '
+for d in "${all_debs[@]}"; do dpkg-deb -c "$d"; done | awk '
   $2 != "root/root" { print "owner " $2 ": " $6 }
   /^d/ && $1 != "drwxr-xr-x" { print "mode " $1 ": " $6 }
   /^-/ && $1 != ($6 ~ /^\.\/usr\/bin\// ? "-rwxr-xr-x" : "-rw-r--r--") { print "mode " $1 ": " $6 }
@@ -136,6 +162,10 @@ for d in "$deb" "$dev_deb"; do dpkg-deb -c "$d"; done | awk '
 
 file -b "$tmp/root-uniform/usr/bin/uniform" | grep -q ', stripped' ||
   fail "the program is not stripped: $(file -b "$tmp/root-uniform/usr/bin/uniform")"
+if [ "$python" = 1 ]; then
+  so=$tmp/root-python3-uniform/$site/_uniform$ext
+  file -b "$so" | grep -q ', stripped' || fail "the module is not stripped: $(file -b "$so")"
+fi
 
 # gzip -9n: no file name and no time stamp in the header, so the same
 # sources make the same bytes; and the text must be the source's own.
@@ -166,8 +196,9 @@ head -n 1 "$source_dir/packaging/copyright" |
 # the manual pages compressed, and beyond it only Debian's own files.
 cmake --install "$build" --prefix "$tmp/plain" >"$tmp/install.log"
 (cd "$tmp/plain" && find . -type f | sed 's|^\./|usr/|; s|^\(usr/share/man/.*\)|\1.gz|') |
+  sed 's|^usr/lib/python3\.[0-9]*/dist-packages/|usr/lib/python3/dist-packages/|' |
   sort >"$tmp/plain.files"
-cat "$tmp/uniform.files" "$tmp/libuniform-dev.files" |
+for p in "${packages[@]}"; do cat "$tmp/$p.files"; done |
   grep -v '^usr/share/doc/\|^usr/share/lintian/overrides/' | sort >"$tmp/packaged.files"
 diff "$tmp/plain.files" "$tmp/packaged.files" >"$tmp/files.diff" ||
   fail "packages and cmake --install differ (< install only, > packages only):
@@ -179,7 +210,7 @@ $(cat "$tmp/files.diff")"
 # reports here and the errors and warnings are read from what it prints.
 no_lintian=""
 if command -v lintian >/dev/null; then
-  lint=(lintian --fail-on none --show-overrides "$deb" "$dev_deb")
+  lint=(lintian --fail-on none --show-overrides "${all_debs[@]}")
   if id nobody >/dev/null 2>&1 && command -v runuser >/dev/null; then
     lint=(runuser -u nobody -- "${lint[@]}")
   fi
@@ -195,7 +226,7 @@ else
 fi
 
 # --- Installed.
-run_dpkg --install "$deb" "$dev_deb" || fail "dpkg --install failed"
+run_dpkg --install "${all_debs[@]}" || fail "dpkg --install failed"
 for p in "${packages[@]}"; do installed "$p" || fail "$p not installed"; done
 
 printf 'site www.a.b mail a@b 42\n' >"$tmp/in.txt"
@@ -209,6 +240,22 @@ if command -v man >/dev/null; then
     fail "man -w uniform: $(man -w uniform 2>&1)"
   [ "$(man -w uniformcat)" = /usr/share/man/man1/uniformcat.1.gz ] ||
     fail "man -w uniformcat: $(man -w uniformcat 2>&1)"
+fi
+
+if [ "$python" = 1 ]; then
+  # Debian's Python finds the module from anywhere, python3 -m uniform is
+  # uniformcat, and the byte-code is made at install time.
+  [ "$(cd "$tmp" && /usr/bin/python3 -c 'import uniform; print(uniform.__file__)')" = \
+    "/$site/__init__.py" ] || fail "python3 does not import the packaged module"
+  [ "$(cd "$tmp" && /usr/bin/python3 -m uniform <"$tmp/in.txt")" = "$want" ] ||
+    fail "python3 -m uniform from the package"
+  [ "$(cd "$tmp" && /usr/bin/python3 -c 'import sys, uniform
+sys.stdout.buffer.write(uniform.normalise(open(sys.argv[1], "rb").read()))' "$tmp/in.txt")" = "$want" ] ||
+    fail "uniform.normalise from the package"
+  compgen -G "/$site/__pycache__/__init__.*.pyc" >/dev/null ||
+    fail "py3compile made no byte-code"
+  run_dpkg --purge python3-uniform || fail "dpkg --purge python3-uniform failed"
+  [ ! -e "/$site" ] || fail "left behind by python3-uniform: $(find "/$site")"
 fi
 
 # The uninstall script for `cmake --install` leaves the packages' files to

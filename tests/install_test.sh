@@ -2,10 +2,12 @@
 # Installs the build into a fresh prefix with `cmake --install`, checks the
 # installed files and program, then builds and runs the consumer project
 # against the installed package.
-# Usage: install_test.sh BUILD_DIR CONSUMER_SOURCE CXX CXX_FLAGS LINK_FLAGS BUILD_TYPE UNINSTALL
+# With PYTHON_DIR (the Python package's folder under the prefix, when the
+# build has the module) it checks the module as Debian's Python imports it.
+# Usage: install_test.sh BUILD_DIR CONSUMER_SOURCE CXX CXX_FLAGS LINK_FLAGS BUILD_TYPE UNINSTALL [PYTHON_DIR]
 set -euo pipefail
 build=$1 consumer=$2 cxx=$3 cxx_flags=$4 link_flags=$5 build_type=$6
-uninstall=$7
+uninstall=$7 python_dir=${8:-}
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -34,6 +36,21 @@ progress=$("$prefix/bin/uniform" "$tmp/in.txt")
 cmp "$tmp/in.txt.uniform" "$tmp/want" || fail "installed program output"
 "$prefix/bin/uniformcat" <"$tmp/in.txt" | cmp - "$tmp/want" ||
   fail "installed filter output"
+
+if [ -n "$python_dir" ]; then
+  # From outside any source tree, with nothing but the prefix's folder.
+  got=$(cd "$tmp" && PYTHONPATH="$prefix/$python_dir" PYTHONNOUSERSITE=1 \
+    PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c '
+import sys, uniform
+assert uniform.__file__.startswith(sys.argv[1]), uniform.__file__
+sys.stdout.buffer.write(uniform.normalise(open(sys.argv[2], "rb").read()) + b"\n")
+' "$prefix/$python_dir/uniform/" "$tmp/in.txt" | cmp - "$tmp/want" && echo ok) ||
+    fail "the installed Python module"
+  [ "$got" = ok ] || fail "the installed Python module"
+  for f in __init__.py __init__.pyi __main__.py py.typed; do
+    [ -f "$prefix/$python_dir/uniform/$f" ] || fail "not installed: $python_dir/uniform/$f"
+  done
+fi
 
 # The consumer is built as this build was, so that a sanitised library
 # links with its runtime.
@@ -68,6 +85,7 @@ echo keep >"$prefix/include/other/other.h"
 left=$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')
 [ "$left" = "./bin/other-program ./include/other/other.h " ] ||
   fail "after uninstall the prefix holds: $left"
-[ ! -e "$prefix/include/uniform" ] && [ ! -e "$prefix/lib/cmake/uniform" ] ||
+[ ! -e "$prefix/include/uniform" ] && [ ! -e "$prefix/lib/cmake/uniform" ] &&
+  { [ -z "$python_dir" ] || [ ! -e "$prefix/$python_dir/uniform" ]; } ||
   fail "uninstall left the project's folders"
 echo "install and consumer: ok"
