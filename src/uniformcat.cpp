@@ -7,6 +7,7 @@
 
 #include "io/byte_writer.h"
 #include "io/text_mode.h"
+#include "kernels/kernel.h"
 #include "pieces/pipeline.h"
 #include "platform/files.h"
 #include "uniform.h"
@@ -179,8 +180,10 @@ int uniformcat(int argc, const char* const* argv, ByteSink& out,
       return out.write(text.data(), text.size()) ? exit_ok : exit_failure;
     }
     case Parsed::version: {
-      constexpr std::string_view version =
-          "uniformcat (uniform) " UNIFORM_VERSION "\n";
+      // And the kernel that this processor gets, for a user who asks what
+      // speed to expect.
+      std::string version = "uniformcat (uniform) " UNIFORM_VERSION "\n";
+      version.append("kernel: ").append(best_kernel().name).append("\n");
       return out.write(version.data(), version.size()) ? exit_ok : exit_failure;
     }
     case Parsed::bad_option:

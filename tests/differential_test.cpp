@@ -556,16 +556,33 @@ TEST(Differential, ProcessorKernelsAreOffered) {
 TEST(Differential, VectorKernelsAreOfferedWhereTheProcessorHasWhatTheyNeed) {
   __builtin_cpu_init();
   const bool sse2 = __builtin_cpu_supports("sse2") != 0;
+  const bool bit_ops = __builtin_cpu_supports("bmi") &&
+                       __builtin_cpu_supports("bmi2") &&
+                       __builtin_cpu_supports("popcnt");
   const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+#if defined(__x86_64__)
+  // libgcc's answer counts the system's saving of the registers too.
+  const bool avx512 = __builtin_cpu_supports("avx512f") &&
+                      __builtin_cpu_supports("avx512bw") && bit_ops;
+#else
+  const bool avx512 = false;  // no such kernel in a 32-bit build
+#endif
   const struct {
     const char* name;
     bool runs;
-  } cases[] = {{"sse2", sse2}, {"avx2", avx2}, {"table", true}};
+  } cases[] = {{"table", true},           {"sse2", sse2},
+               {"avx2_patch", avx2},      {"avx2_lists", avx2 && bit_ops},
+               {"avx2", avx2 && bit_ops}, {"avx512_patch", avx512},
+               {"avx512_lists", avx512},  {"avx512", avx512}};
   for (const auto& c : cases) {
     EXPECT_EQ(uniform::find_kernel(c.name) != nullptr, c.runs) << c.name;
   }
-  EXPECT_STREQ(uniform::best_kernel().name,
-               avx2 ? "avx2" : (sse2 ? "sse2" : "table"));
+  const char* best = avx512            ? "avx512"
+                     : avx2 && bit_ops ? "avx2"
+                     : avx2            ? "avx2_patch"
+                     : sse2            ? "sse2"
+                                       : "table";
+  EXPECT_STREQ(uniform::best_kernel().name, best);
 }
 #endif
 

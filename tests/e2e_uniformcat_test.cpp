@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kernels/kernel.h"
 #include "reference/utf8_loop.h"
 #include "support/files_in_play.h"
 #include "support/normalise_in_memory.h"
@@ -132,11 +133,6 @@ const Case cases[] = {
      "a " N "\nSITE c\n",
      "",
      0},
-    {"--version",
-     {"--version"},
-     "uniformcat (uniform) " UNIFORM_VERSION "\n",
-     "",
-     0},
 };
 
 std::string with_paths(std::string text, const Files& files) {
@@ -159,6 +155,28 @@ TEST(Uniformcat, Cases) {
     EXPECT_EQ(r.err, text_bytes(with_paths(c.err, files))) << c.name;
     EXPECT_EQ(r.exit_status, c.status) << c.name;
   }
+}
+
+TEST(Uniformcat, VersionNamesTheKernelThisProcessorGets) {
+  const RunResult r = run_filter({"--version"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.err, "");
+  const std::string first = "uniformcat (uniform) " UNIFORM_VERSION "\n";
+  ASSERT_TRUE(r.out.starts_with(text_bytes(first))) << r.out;
+  if (!test_support::windows_target()) {
+    EXPECT_EQ(r.out.substr(first.size()),
+              std::string("kernel: ") + uniform::best_kernel().name + "\n");
+    return;
+  }
+  // The 32-bit build has no AVX-512 kernel, so its choice on this
+  // processor is another of the kernels that this build offers.
+  const std::string line = r.out.substr(text_bytes(first).size());
+  bool named = false;
+  for (const uniform::Kernel* k : uniform::available_kernels()) {
+    named |= line == text_bytes(std::string("kernel: ") + k->name + "\n");
+  }
+  EXPECT_TRUE(named) << line;
+  EXPECT_EQ(line.find("avx512"), std::string::npos) << line;
 }
 
 TEST(Uniformcat, HelpNamesEveryOption) {

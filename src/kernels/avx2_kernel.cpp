@@ -11,6 +11,7 @@
 
 #include "kernels/block_kernel.h"
 #include "kernels/kernel.h"
+#include "kernels/label_lists.h"
 #include "kernels/nibble_classes.h"
 #include "kernels/simd_scanner.h"
 
@@ -158,22 +159,49 @@ using Avx2Scanner = simd_scanner::SimdScanner<Avx2>;
 static_assert(simd_scanner::Utf8SimdLayer<Avx2>);
 static_assert(block_kernel::Utf8BlockScanner<Avx2Scanner>);
 
-// The loop is instantiated inside a function compiled for the target, so
-// that the layer inlines into it.
-[[gnu::target("avx2"), gnu::flatten]] bool normalise_avx2(
-    std::string_view piece, bool continues_line, PieceBuffer& out) {
-  return block_kernel::normalise<Avx2Scanner>(piece, continues_line, out);
+// Whether the block at p holds a digit or an '@'.
+[[gnu::target("avx2")]] bool holds_digit_or_at(const unsigned char* p) {
+  const Avx2 simd;
+  const Avx2::Bytes v = simd.load(p);
+  return simd.any(simd.digits(v) | simd.eq(v, Avx2::Byte('@')));
 }
 
-[[gnu::target("avx2"), gnu::flatten]] bool normalise_utf8_avx2(
-    std::string_view piece, bool continues_line, PieceBuffer& out) {
-  return block_kernel::normalise<Avx2Scanner, block_kernel::Utf8Blocks>(
-      piece, continues_line, out);
+// Each way is instantiated inside a function compiled for the target, so
+// that the layer inlines into it.
+template <class Blocks>
+[[gnu::target("avx2"), gnu::flatten]] bool patch(std::string_view piece,
+                                                 bool continues_line,
+                                                 PieceBuffer& out) {
+  return block_kernel::normalise<Avx2Scanner, Blocks>(piece, continues_line,
+                                                      out);
 }
+
+template <class Blocks>
+[[gnu::target("avx2,bmi,bmi2,popcnt"), gnu::flatten]] bool lists(
+    std::string_view piece, bool continues_line, PieceBuffer& out) {
+  return label_lists::normalise<Avx2Scanner, Blocks>(piece, continues_line,
+                                                     out);
+}
+
+template <class Blocks>
+bool chosen(std::string_view piece, bool continues_line, PieceBuffer& out) {
+  return label_lists::dense_piece(piece, holds_digit_or_at)
+             ? lists<Blocks>(piece, continues_line, out)
+             : patch<Blocks>(piece, continues_line, out);
+}
+
+using block_kernel::Latin1Blocks;
+using block_kernel::Utf8Blocks;
 
 }  // namespace
 
-extern const Kernel avx2_kernel{"avx2", normalise_avx2, normalise_utf8_avx2};
+// Each way alone, for the tests and the benchmarks, and the choice.
+extern const Kernel avx2_patch_kernel{"avx2_patch", patch<Latin1Blocks>,
+                                      patch<Utf8Blocks>};
+extern const Kernel avx2_lists_kernel{"avx2_lists", lists<Latin1Blocks>,
+                                      lists<Utf8Blocks>};
+extern const Kernel avx2_kernel{"avx2", chosen<Latin1Blocks>,
+                                chosen<Utf8Blocks>};
 
 }  // namespace uniform
 

@@ -6,6 +6,10 @@
 #include <iterator>
 #include <string_view>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 #include "kernels/kernel.h"
 #include "rules/byte_classes.h"
 
@@ -14,7 +18,14 @@ namespace uniform {
 extern const Kernel table_kernel;
 #if defined(__x86_64__) || defined(__i386__)
 extern const Kernel sse2_kernel;
+extern const Kernel avx2_patch_kernel;
+extern const Kernel avx2_lists_kernel;
 extern const Kernel avx2_kernel;
+#endif
+#if defined(__x86_64__)
+extern const Kernel avx512_patch_kernel;
+extern const Kernel avx512_lists_kernel;
+extern const Kernel avx512_kernel;
 #endif
 
 namespace {
@@ -25,7 +36,27 @@ namespace feature {
 constexpr Features none = 0;
 constexpr Features sse2 = 1u << 0;
 constexpr Features avx2 = 1u << 1;
+constexpr Features bit_ops = 1u << 2;  // BMI1, BMI2 and POPCNT
+// AVX-512 F and BW, with the system saving the registers and masks.
+constexpr Features avx512 = 1u << 3;
 }  // namespace feature
+
+#if defined(__x86_64__) || defined(__i386__)
+// Whether the system saves the AVX-512 state (the opmask registers and
+// all 32 registers of 512 bits, with the AVX and SSE state below them) on
+// a switch of threads: XCR0, which XGETBV reads once CPUID says that the
+// system has turned XSAVE on.
+bool system_saves_avx512() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+  constexpr unsigned osxsave = 1u << 27;
+  if ((ecx & osxsave) == 0) return false;
+  unsigned low = 0, high = 0;
+  asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  constexpr unsigned sse_avx = 0x6, opmask_zmm = 0xE0;
+  return (low & (sse_avx | opmask_zmm)) == (sse_avx | opmask_zmm);
+}
+#endif
 
 // What this processor has, asked once: the answer cannot change while the
 // program runs.
@@ -36,6 +67,14 @@ Features cpu_features() {
     __builtin_cpu_init();
     if (__builtin_cpu_supports("sse2")) f |= feature::sse2;
     if (__builtin_cpu_supports("avx2")) f |= feature::avx2;
+    if (__builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+        __builtin_cpu_supports("popcnt")) {
+      f |= feature::bit_ops;
+    }
+    if (__builtin_cpu_supports("avx512f") &&
+        __builtin_cpu_supports("avx512bw") && system_saves_avx512()) {
+      f |= feature::avx512;
+    }
 #endif
     return f;
   }();
@@ -44,8 +83,9 @@ Features cpu_features() {
 
 // Every kernel, with the features it needs, from the plainest to the
 // fastest: the best one is the last that the processor runs. A kernel for
-// another instruction set (AVX-512, NEON) is one file, a Simd layer and its
-// kernel object as in avx2_kernel.cpp, its line in src/CMakeLists.txt, and
+// another instruction set (NEON, say) is one file, a Simd layer and its
+// kernel object as in avx2_kernel.cpp (or a scanner of its own, as in
+// avx512_kernel.cpp), its line in src/CMakeLists.txt, and
 // one row here; a feature not named above yet gets a bit and a line in
 // cpu_features().
 struct Entry {
@@ -58,7 +98,16 @@ const Entry kernel_table[] = {
     {&table_kernel, feature::none},
 #if defined(__x86_64__) || defined(__i386__)
     {&sse2_kernel, feature::sse2},
-    {&avx2_kernel, feature::avx2},
+    // Each of the two ways alone (label_lists.h), then the choice between
+    // them for each piece.
+    {&avx2_patch_kernel, feature::avx2},
+    {&avx2_lists_kernel, feature::avx2 | feature::bit_ops},
+    {&avx2_kernel, feature::avx2 | feature::bit_ops},
+#endif
+#if defined(__x86_64__)
+    {&avx512_patch_kernel, feature::avx512 | feature::bit_ops},
+    {&avx512_lists_kernel, feature::avx512 | feature::bit_ops},
+    {&avx512_kernel, feature::avx512 | feature::bit_ops},
 #endif
 };
 

@@ -91,6 +91,11 @@ class SimdScanner {
 
   bool saw_zero() const { return simd_.any(zeros_); }
 
+  // For a block whose first look is skipped (see label_lists.h).
+  void note_zeros(const unsigned char* p) {
+    zeros_ = zeros_ | simd_.eq(simd_.load(p), zero_);
+  }
+
   static void copy64(char* to, const char* from) { S::copy64(to, from); }
 
  private:
