@@ -90,18 +90,60 @@ TEST(LongWord, LabelOrWordWhateverTheReadsThatBringIt) {
   }
 }
 
-TEST(LongWord, WordWithoutTriggerIsWrittenAsItComes) {
-  // Nothing of it is held: each read is in the sink before the next.
-  uniform::StringSink sink;
-  uniform::LongWord word(sink);
+std::string reference_output(const std::string& word);
+
+// A sink that can cut back and tells how far it ever grew.
+class PeakSink final : public uniform::ByteSink {
+ public:
+  bool write(const char* data, std::size_t n) override {
+    bytes.append(data, n);
+    peak = std::max(peak, bytes.size());
+    return true;
+  }
+  std::optional<std::uint64_t> size() const override { return bytes.size(); }
+  bool cut_back(std::uint64_t size) override {
+    if (size > bytes.size()) return false;
+    bytes.resize(static_cast<std::size_t>(size));
+    return true;
+  }
+  std::string bytes;
+  std::size_t peak = 0;
+};
+
+TEST(LongWord, HeldUpToTheLimitThenWrittenAsItComes) {
+  // Up to the limit nothing is written; past it, each read is in the sink
+  // before the next, and a trigger then cuts it all back.
+  PeakSink sink;
+  uniform::LongWord word(sink, 8);
   ASSERT_TRUE(word.add("abc"));
-  EXPECT_EQ(sink.bytes, "abc");
   ASSERT_TRUE(word.add("def"));
-  EXPECT_EQ(sink.bytes, "abcdef");
+  EXPECT_EQ(sink.bytes, "");
+  ASSERT_TRUE(word.add("gh"));
+  EXPECT_EQ(sink.bytes, "");  // exactly the limit: still held
+  ASSERT_TRUE(word.add("i"));
+  EXPECT_EQ(sink.bytes, "abcdefghi");
+  ASSERT_TRUE(word.add("jk"));
+  EXPECT_EQ(sink.bytes, "abcdefghijk");
   ASSERT_TRUE(word.add("9"));
   EXPECT_EQ(sink.bytes, "");  // cut back: a label is coming
   ASSERT_TRUE(word.finish());
   EXPECT_EQ(sink.bytes, N);
+}
+
+TEST(LongWord, ALabelWithinTheLimitNeverReachesTheSink) {
+  // So a word that ends as its label needs no room for the word itself
+  // (a file size limit, a nearly full disk), whatever its triggers.
+  for (const std::string last : {"7", "x@y", "www"}) {
+    PeakSink sink;
+    sink.write("x ", 2);
+    uniform::LongWord word(sink, 1000);
+    for (int i = 0; i < 9; ++i) ASSERT_TRUE(word.add(std::string(100, 'a')));
+    ASSERT_TRUE(word.add(last));
+    ASSERT_TRUE(word.finish());
+    EXPECT_EQ(sink.peak, sink.bytes.size()) << last;
+    EXPECT_EQ(sink.bytes, reference_output(std::string(900, 'a') + last))
+        << last;
+  }
 }
 
 // Letters that hold no trigger however they are cut: no digit, '@', w, f,

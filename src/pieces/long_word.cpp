@@ -129,19 +129,26 @@ bool LongWord::add(std::string_view bytes) {
   if (labelled()) {
     if (was_labelled) return true;
     // What was written or held of the word is not its output after all.
-    if (!start_) {
+    held_.clear();
+    held_.shrink_to_fit();
+    scratch_.reset();
+    return !written_ || out_.cut_back(*start_);
+  }
+  // A sink that can cut back gets the word once memory holds no more of
+  // it: a word that turns out to need a label has then cost the output
+  // nothing, up to the limit.
+  if (start_ && (written_ || bytes.size() > hold_limit_ - held_.size())) {
+    if (!written_) {
+      written_ = true;
+      const bool kept = out_.write(held_.data(), held_.size());
       held_.clear();
       held_.shrink_to_fit();
-      scratch_.reset();
-      return true;
+      if (!kept) return false;
     }
-    return out_.cut_back(*start_);
+    return out_.write(bytes.data(), bytes.size());
   }
-  if (!start_) {
-    failed_ = !hold(bytes);
-    return !failed_;
-  }
-  return out_.write(bytes.data(), bytes.size());
+  failed_ = !hold(bytes);
+  return !failed_;
 }
 
 bool LongWord::hold(std::string_view bytes) {

@@ -35,20 +35,22 @@ WordRun run_of_word(const char* p, std::size_t n, char before, bool at_end);
 WordRun run_of_utf8_word(const char* p, std::size_t n, char before,
                          bool at_end);
 
-// Writes a word to the sink as it is read, so that none of it is held:
-// once the word holds a trigger, what was written of it is cut back and its
-// label written when it ends. A sink that cannot cut back (a pipe) gets the
-// word held until a trigger shows it is not needed: in memory up to
-// hold_limit bytes, then in a scratch file, so that a word as long as the
-// input costs disk, not memory. Bytes are never dropped for want of
-// either, nor held in memory past the limit: a scratch file that cannot be
-// made, written or read back (no such folder, a full disk) fails the word
-// as a failed write would. The run then ends as for an output that cannot
-// be written: a write error and a failed exit, with the output holding
-// what came before the word and at most the start of it.
+// Holds a word until it is known whether it needs a label: in memory up
+// to hold_limit bytes, so that a word that ends up as its label costs the
+// output nothing. Past the limit, a sink that can cut back gets the word
+// as it is read, so that none more of it is held: once the word holds a
+// trigger, what was written of it is cut back and its label written when
+// it ends. A sink that cannot cut back (a pipe) gets the word held on in
+// a scratch file, so that a word as long as the input costs disk, not
+// memory. Bytes are never dropped for want of either, nor held in memory
+// past the limit: a scratch file that cannot be made, written or read back
+// (no such folder, a full disk) fails the word as a failed write would.
+// The run then ends as for an output that cannot be written: a write error
+// and a failed exit, with the output holding what came before the word and
+// at most the start of it.
 class LongWord {
  public:
-  static constexpr std::size_t default_hold_limit = std::size_t{1} << 20;
+  static constexpr std::size_t default_hold_limit = std::size_t{8} << 20;
 
   // labels: the encoding the label is written in.
   explicit LongWord(
@@ -74,7 +76,8 @@ class LongWord {
   std::size_t hold_limit_;
   platform::ScratchSpace& scratch_space_;
   std::string_view number_label_;
-  std::string held_;  // for a sink that cannot cut back
+  std::string held_;      // the word so far, up to the limit
+  bool written_ = false;  // the word is in the sink, past the limit
   std::unique_ptr<platform::ScratchFile> scratch_;  // once held_ is full
   std::uint64_t in_scratch_ = 0;
   std::uint32_t last_bytes_ = 0;  // a site trigger may span two adds

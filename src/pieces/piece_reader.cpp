@@ -146,6 +146,12 @@ std::size_t PieceReader::cut_of(const PieceBuffer& piece,
 bool PieceReader::fill(PieceBuffer& piece, std::size_t target,
                        bool drop_zeros) {
   if (source_done_) return false;
+  // What is held already (carried over from a cut at the line cap or after
+  // a long word) may end a line: that line must not wait for a read.
+  if (eager_ && piece.size() != 0 &&
+      std::memchr(piece.data(), '\n', piece.size()) != nullptr) {
+    return true;
+  }
   piece.reserve(target);
   while (piece.size() < target) {
     const long got = source_.read(piece.data() + piece.size(),
