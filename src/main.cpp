@@ -21,6 +21,8 @@ int run(int argc, char** argv, uniform::ByteSink& console,
 
 int main(int argc, char** argv) {
   uniform::platform::prepare_process();
+  // After prepare_process, whose ignored signals then stay ignored.
+  uniform::platform::install_signal_handlers();
   uniform::ByteSink& console = uniform::platform::standard_output();
   uniform::ByteSink& warnings = uniform::platform::standard_error();
   if constexpr (uniform::platform::text_mode) {

@@ -1,6 +1,7 @@
 #include "uniform.h"
 
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,16 +42,56 @@ int fail(ByteWriter& console, std::string_view what, std::string_view path,
   return exit_failure;
 }
 
+std::string_view stream_name(platform::StandardStream stream) {
+  return stream == platform::StandardStream::output ? ": it is standard output"
+                                                    : ": it is standard error";
+}
+
+// A run that would write into its own standard output or standard error
+// is refused before any work. The line goes to the other of the two, so
+// that the file is left as it was, and nowhere when both are that file.
+int refuse(ByteWriter& console, ByteSink& warnings, std::string_view what,
+           std::string_view path, platform::StandardStream stream,
+           const platform::FileId& id) {
+  const platform::StandardStream other =
+      stream == platform::StandardStream::output
+          ? platform::StandardStream::error
+          : platform::StandardStream::output;
+  if (platform::standard_stream_is(other, id)) return exit_failure;
+  if (other == platform::StandardStream::output) {
+    return fail(console, what, path, stream_name(stream));
+  }
+  ByteWriter line(warnings);
+  return fail(line, what, path, stream_name(stream));
+}
+
+// Which standard stream, if any, is the regular file that id names.
+std::optional<platform::StandardStream> stream_of(const platform::FileId& id) {
+  for (const auto stream :
+       {platform::StandardStream::output, platform::StandardStream::error}) {
+    if (platform::standard_stream_is(stream, id)) return stream;
+  }
+  return std::nullopt;
+}
+
 int run(const char* filename, ByteWriter& console, ByteSink& warnings) {
   const auto input = platform::open_input(filename);
   if (!input) return fail(console, "can not open file", filename);
+  if (const auto stream = stream_of(input->id())) {
+    // Its own lines would be read back, or written over what is read.
+    return refuse(console, warnings, "can not open file", filename, *stream,
+                  input->id());
+  }
 
   const std::string out_path = std::string(filename).append(output_suffix);
-  const platform::Created created =
-      platform::create_output(out_path.c_str(), *input);
+  platform::Created created = platform::create_output(out_path.c_str(), *input);
   if (created.status == platform::CreateStatus::is_input) {
     return fail(console, "can not create file", out_path,
                 ": it is the input file");
+  }
+  if (created.status == platform::CreateStatus::is_standard_stream) {
+    return refuse(console, warnings, "can not create file", out_path,
+                  created.stream, created.in_place);
   }
   if (!created.output) return fail(console, "can not create file", out_path);
 

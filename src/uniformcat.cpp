@@ -97,6 +97,28 @@ StreamEnd run_stream(ByteSource& input, ByteSink& out,
 
 enum class Outcome { done, input_failed, output_failed };
 
+// After a write to standard output failed: as for cat, a reader that has
+// gone is no error to report.
+void report_write_error(Messages& messages) {
+  const std::uint32_t error = platform::standard_output_error();
+  if (error == 0) {
+    // Standard output took every byte: what failed is the temporary file
+    // that holds a word too long for memory.
+    messages.line(
+        {"write error: a word too long to hold in memory "
+         "could not be kept in the temporary folder"});
+  } else if (!platform::is_broken_pipe(error)) {
+    messages.line({"write error: ", platform::error_text(error)});
+  }
+}
+
+// Help or version text; a failed write is reported as any other.
+int print(std::string_view text, ByteSink& out, Messages& messages) {
+  if (out.write(text.data(), text.size())) return exit_ok;
+  report_write_error(messages);
+  return exit_failure;
+}
+
 // Normalises one input to out; a failure of the input is reported here.
 Outcome cat_one(const char* name, ByteSink& out, const PipelineOptions& options,
                 Messages& messages) {
@@ -108,7 +130,8 @@ Outcome cat_one(const char* name, ByteSink& out, const PipelineOptions& options,
     messages.line({shown, ": ", platform::error_text(platform::last_error())});
     return Outcome::input_failed;
   }
-  if (platform::is_standard_output(*input)) {
+  if (platform::standard_stream_is(platform::StandardStream::output,
+                                   input->id())) {
     // Its own output would be read back and grow the file without end.
     messages.line({shown, ": input file is output file"});
     return Outcome::input_failed;
@@ -147,20 +170,10 @@ int run(const Options& options, ByteSink& out, Messages& messages) {
       case Outcome::input_failed:
         status = exit_failure;
         break;
-      case Outcome::output_failed: {
+      case Outcome::output_failed:
         // Nothing more can be written: the rest is not read.
-        const std::uint32_t error = platform::standard_output_error();
-        if (error == 0) {
-          // Standard output took every byte: what failed is the temporary
-          // file that holds a word too long for memory.
-          messages.line(
-              {"write error: a word too long to hold in memory "
-               "could not be kept in the temporary folder"});
-        } else if (!platform::is_broken_pipe(error)) {
-          messages.line({"write error: ", platform::error_text(error)});
-        }
+        report_write_error(messages);
         return exit_failure;
-      }
     }
   }
   return status;
@@ -177,14 +190,14 @@ int uniformcat(int argc, const char* const* argv, ByteSink& out,
     case Parsed::help: {
       std::string text(usage_line);
       text.append(help_text);
-      return out.write(text.data(), text.size()) ? exit_ok : exit_failure;
+      return print(text, out, messages);
     }
     case Parsed::version: {
       // And the kernel that this processor gets, for a user who asks what
       // speed to expect.
       std::string version = "uniformcat (uniform) " UNIFORM_VERSION "\n";
       version.append("kernel: ").append(best_kernel().name).append("\n");
-      return out.write(version.data(), version.size()) ? exit_ok : exit_failure;
+      return print(version, out, messages);
     }
     case Parsed::bad_option:
       messages.line({"unrecognized option '", bad, "'"});

@@ -7,8 +7,11 @@
 int main(int argc, char** argv) {
   namespace platform = uniform::platform;
   // A reader that has gone (uniformcat big.txt | head) ends the run
-  // quietly, as it ends cat: nothing of the user's is lost with it.
-  platform::prepare_process(platform::BrokenPipe::ends_run);
+  // quietly, as it ends cat: nothing of the user's is lost with it. The
+  // standard streams are its data: a closed one is an error, as for cat.
+  platform::prepare_process(platform::BrokenPipe::ends_run,
+                            platform::ClosedStreams::fail);
+  platform::install_signal_handlers();
   if constexpr (platform::text_mode) {
     // Standard output and standard error are text streams too.
     uniform::TextModeSink out(platform::standard_output());

@@ -32,7 +32,6 @@ using test_support::RunOptions;
 using test_support::SmallTmpfs;
 using test_support::start_uniform;
 using test_support::Stdout;
-using test_support::temp_file_of;
 using test_support::TempDir;
 using test_support::text_bytes;
 using test_support::write_file;
@@ -198,6 +197,47 @@ TEST(Errors, FileSizeLimit) {
   }
 }
 
+TEST(Errors, ALongWordThatEndsAsItsLabelNeedsNoRoomForItself) {
+  SKIP_ON_WINDOWS(
+      "RLIMIT_FSIZE is a POSIX limit: under Wine its SIGXFSZ ends wine "
+      "itself, and Windows has no such limit");
+  // Under a 1 MiB file size limit (ulimit -f 1024): a word of up to 8 MiB
+  // is held in memory until it ends, so one that ends as its label costs
+  // the output 7 bytes; a longer one is written as it is read, and the
+  // limit then stops it.
+  struct Case {
+    std::size_t length;
+    const char* last;
+    std::string output;  // "" for a run that fails
+  };
+  const Case cases[] = {
+      {5u << 20, "7", "a " N " b\n"},
+      {5u << 20, "@x", "a E-MAIL b\n"},
+      {(8u << 20) - 10, "www", "a SITE b\n"},
+      {9u << 20, "7", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string shown =
+        std::to_string(c.length) + " bytes, then " + c.last;
+    TempDir dir;
+    const std::string in = dir.file("a.txt");
+    write_file(in, "a " + std::string(c.length, 'x') + c.last + " b\n");
+    RunOptions options;
+    options.file_size_limit = 1u << 20;
+    const auto r = run_uniform({in}, options);
+    if (!c.output.empty()) {
+      EXPECT_EQ(r.exit_status, 0) << shown;
+      EXPECT_EQ(r.out, "Sentence 1\n") << shown;
+      EXPECT_EQ(read_file(in + ".uniform"), c.output) << shown;
+    } else {
+      EXPECT_EQ(r.exit_status, 1) << shown;
+      EXPECT_EQ(r.out, "\tERROR: can not write file " + in + ".uniform\n")
+          << shown;
+      EXPECT_TRUE(left_as_before(in, false, "")) << shown;
+    }
+  }
+}
+
 TEST(Errors, FullFileSystem) {
   for (bool earlier : {false, true}) {
     TempDir dir;
@@ -226,8 +266,9 @@ TEST(Errors, OutputThatCannotTakeItsPlace) {
   auto child = start_uniform({in});
   ASSERT_TRUE(writer.opened());
   ASSERT_TRUE(writer.write("ano 2024\n", child));
-  ASSERT_TRUE(test_support::wait_until(
-      [&] { return !temp_file_of(in + ".uniform").empty(); }));
+  ASSERT_TRUE(test_support::wait_until([&] {
+    return test_support::output_written(child, in + ".uniform") >= 0;
+  }));
   fs::create_directory(in + ".uniform");
   writer.close();
   const auto r = child.wait(std::chrono::seconds(60));

@@ -27,6 +27,7 @@ using test_support::exists;
 using test_support::FifoWriter;
 using test_support::left_as_before;
 using test_support::names_in;
+using test_support::output_written;
 using test_support::progress_lines;
 using test_support::progress_then;
 using test_support::read_file;
@@ -216,6 +217,64 @@ TEST(Output, PermissionBitsFollowTheInput) {
   }
 }
 
+TEST(Output, TheOutputTakesTheInputsOwnerAndGroup) {
+  SKIP_ON_WINDOWS("Windows files have no POSIX owner");
+  if (!test_support::running_as_root()) {
+    GTEST_SKIP() << "only root can own files as another user";
+  }
+  // nobody (65534) owns the input. As root, the output is the input's
+  // user's, as gzip and cp -p leave it; as nobody, its group is the
+  // input's where nobody is in that group, and nobody's own otherwise.
+  constexpr unsigned nobody = 65534;
+  constexpr unsigned users = 100;
+  constexpr unsigned adm = 4;
+  struct Case {
+    const char* name;
+    bool as_root;
+    unsigned group;       // the input's
+    unsigned want_group;  // the output's
+    bool named_temp;      // the forced named temporary file
+  };
+  const Case cases[] = {
+      {"root, the input's user and group", true, users, users, false},
+      {"root, through a named temporary file", true, users, users, true},
+      {"nobody, a group of theirs", false, users, users, false},
+      {"nobody, a group not theirs", false, adm, nobody, false},
+  };
+  for (const Case& c : cases) {
+#ifdef NDEBUG
+    if (c.named_temp) continue;  // only a debug build can be made to take it
+#endif
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all, fs::perm_options::replace);
+    const std::string in = dir.file("a.txt");
+    write_file(in, "ano 2024\n");
+    write_file(in + ".uniform", earlier_output);
+    for (const std::string& file : {in, in + ".uniform"}) {
+      ASSERT_EQ(::chown(file.c_str(), nobody, c.group), 0) << c.name;
+      ::chmod(file.c_str(), 0640);
+    }
+    RunOptions options;
+    if (!c.as_root) {
+      options.user_id = nobody;
+      options.groups = std::vector<unsigned>{users};
+    }
+    if (c.named_temp) {
+      options.environment = {{"UNIFORM_TEST_NAMED_TEMP", "1"}};
+    }
+    const auto r = run_uniform({in}, options);
+    EXPECT_EQ(r.exit_status, 0) << c.name;
+    EXPECT_EQ(read_file(in + ".uniform"), "ano " N "\n") << c.name;
+    struct stat st {};
+    ASSERT_EQ(::stat((in + ".uniform").c_str(), &st), 0) << c.name;
+    EXPECT_EQ(st.st_uid, nobody) << c.name;
+    EXPECT_EQ(st.st_gid, c.want_group) << c.name;
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << c.name;
+    EXPECT_EQ(names_in(dir.path()), (Names{"a.txt", "a.txt.uniform"}))
+        << c.name;
+  }
+}
+
 TEST(Output, ANameThatJustFitsGetsAShortTemporaryName) {
   // The hidden temporary name is longer than the output's: it cannot be
   // made when the output's name is near the limit, and a shorter one is.
@@ -287,9 +346,7 @@ TEST(Output, ASignalRemovesTheTemporaryFileAndEndsTheRun) {
       ASSERT_TRUE(writer.opened()) << what;
       ASSERT_TRUE(writer.write(text.input, child)) << what;
       ASSERT_TRUE(wait_until([&] {
-        const std::string temp = temp_file_of(in + ".uniform");
-        std::error_code missing;
-        return !temp.empty() && fs::file_size(temp, missing) > 0 && !missing;
+        return output_written(child, in + ".uniform") > 0;
       })) << what
           << ": no output was written";
       // Meanwhile a reader of the output sees the earlier one, whole.
@@ -349,7 +406,7 @@ TEST(Output, AnIgnoredHangUpStaysIgnored) {
   ASSERT_TRUE(writer.opened());
   ASSERT_TRUE(writer.write(text.input.substr(0, 1000), child));
   ASSERT_TRUE(
-      wait_until([&] { return !temp_file_of(in + ".uniform").empty(); }));
+      wait_until([&] { return output_written(child, in + ".uniform") >= 0; }));
   child.send_signal(SIGHUP);
   ASSERT_TRUE(writer.write(text.input.substr(1000), child));
   writer.close();
@@ -431,7 +488,7 @@ TEST(Output, AReadOnlyFolderTakesTheOutputInPlaceOnlyAsAPlainFile) {
     const std::string other = dir.file("other");
     // A word longer than the program holds in memory, written out as read
     // and cut back for its label: cutting back works in place too.
-    write_file(in, "ano 2024 " + std::string(600000, 'x') + "7 fim\n");
+    write_file(in, "ano 2024 " + std::string(9 << 20, 'x') + "7 fim\n");
     write_file(other, "outro 1\n");
     fs::permissions(other, fs::perms::all, fs::perm_options::replace);
     c.make(out, other);

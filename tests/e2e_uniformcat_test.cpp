@@ -223,7 +223,7 @@ TEST(Uniformcat, LargeInputsFromAFileAndAPipeInBothEncodings) {
 // be cut back: held in a scratch file, and written whole or as its label.
 TEST(Uniformcat, WordsLongerThanAPieceToStandardOutput) {
   const TempDir dir;
-  const std::string word(5 << 20, 'a');
+  const std::string word(9 << 20, 'a');
   for (const std::string& text : {word + " b\n", word + "1 b\n"}) {
     write_file(dir.file("in"), text_bytes(text));
     RunOptions options = filter_options();
@@ -239,7 +239,7 @@ TEST(Uniformcat, WordsLongerThanAPieceToStandardOutput) {
 TEST(Uniformcat, ALongWordThatCannotBeKeptIsAWriteError) {
   SKIP_ON_WINDOWS("the temporary folder is Wine's own");
   const TempDir dir;
-  write_file(dir.file("in"), std::string(3 << 20, 'a') + " b\n");
+  write_file(dir.file("in"), std::string(9 << 20, 'a') + " b\n");
   RunOptions options = filter_options();
   options.stdout_file = dir.file("out");
   options.environment = {{"TMPDIR", dir.file("missing")}};
@@ -292,6 +292,44 @@ TEST(Uniformcat, ItsOwnOutputIsRefusedAsInput) {
   EXPECT_EQ(read_file(dir.file("b")), text_bytes("a " N "\n"));
 }
 
+// Standard input and output are the filter's data: closed, they fail as
+// cat's do, and the inputs that do not need them are still done.
+TEST(Uniformcat, ClosedStandardStreamsAreErrors) {
+  const Files files;
+  const std::string bad_output =
+      "uniformcat: write error: Bad file descriptor\n";
+  const std::string bad_input = "uniformcat: -: Bad file descriptor\n";
+  struct Closed {
+    const char* name;
+    int fd;
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+    int status;
+  };
+  const Closed closed_cases[] = {
+      {"output, a file", 1, {"@a"}, "", bad_output, 1},
+      {"output, --version", 1, {"--version"}, "", bad_output, 1},
+      {"output, --help", 1, {"--help"}, "", bad_output, 1},
+      {"input, read with no FILE", 0, {}, "", bad_input, 1},
+      {"input, read as -, and the others still done",
+       0,
+       {"@a", "-", "@b"},
+       "a " N "\nSITE c\n",
+       bad_input,
+       1},
+      {"input, never read", 0, {"@a"}, "a " N "\n", "", 0},
+  };
+  for (const Closed& c : closed_cases) {
+    RunOptions options = filter_options();
+    options.closed_descriptors = {c.fd};
+    const RunResult r = run_filter(files.args(c.args), options);
+    EXPECT_EQ(r.out, text_bytes(c.out)) << c.name;
+    EXPECT_EQ(r.err, text_bytes(c.err)) << c.name;
+    EXPECT_EQ(r.exit_status, c.status) << c.name;
+  }
+}
+
 // A co-process: each line is answered before the next is sent, which only
 // works when a line is written as soon as it has been read.
 TEST(Uniformcat, LineBufferedAnswersEachLineBeforeTheNext) {
@@ -318,6 +356,56 @@ TEST(Uniformcat, LineBufferedAnswersEachLineBeforeTheNext) {
   const RunResult r = child.wait(std::chrono::seconds(60));
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.out, expected);
+}
+
+// What a co-process sends in one write is answered whole while its input
+// stays open: lines beyond the most a piece holds, and what follows a
+// word longer than a piece on its line, are already read and must not
+// wait for a read that no more input will end.
+TEST(Uniformcat, LineBufferedAnswersAllThatHasBeenRead) {
+  const std::string long_word(300000, 'a');
+  std::string many_lines;
+  for (int i = 0; i < 20000; ++i) many_lines += "a 1\n";
+  struct Sent {
+    const char* name;
+    bool utf8;
+    std::string in;
+  };
+  const Sent sent_cases[] = {
+      {"20000 lines in one write", false, many_lines},
+      {"20000 lines in one write, UTF-8", true, many_lines},
+      {"a long word, then more of its line", false, long_word + " b\n"},
+      {"a long word, then more of its line, UTF-8", true, long_word + " b\n"},
+      {"a long word that ends in a digit", false, long_word + "1 b\n"},
+      {"a long word that ends in a digit, UTF-8", true, long_word + "1\n"},
+      {"a long word, then short lines", false, long_word + "\nc 2\nd\n"},
+  };
+  for (const Sent& c : sent_cases) {
+    const TempDir dir;
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    FifoWriter writer(fifo);
+    ASSERT_TRUE(writer.opened());
+    RunOptions options = filter_options();
+    options.stdin_file = fifo;
+    std::vector<std::string> args = {"--line-buffered"};
+    if (c.utf8) args.push_back("--utf8");
+    Child child = test_support::start_uniform(args, options);
+    const std::string expected =
+        text_bytes(c.utf8 ? uniform::utf8_reference(c.in)
+                          : test_support::reference(c.in).output);
+    ASSERT_TRUE(writer.write(c.in, child)) << c.name;
+    EXPECT_TRUE(
+        wait_until([&] { return child.out().size() >= expected.size(); },
+                   std::chrono::seconds(30)))
+        << c.name << ": " << child.out().size() << " of " << expected.size()
+        << " bytes answered";
+    EXPECT_TRUE(child.out() == expected) << c.name;
+    writer.close();
+    const RunResult r = child.wait(std::chrono::seconds(60));
+    EXPECT_EQ(r.exit_status, 0) << c.name;
+    EXPECT_TRUE(r.out == expected) << c.name;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "io/byte_sink.h"
 #include "io/byte_source.h"
@@ -32,6 +33,8 @@ struct InputInfo {
   FileId id;
   bool regular = false;      // a regular file, not a pipe, FIFO or device
   unsigned permissions = 0;  // the POSIX permission bits (st_mode & 0777)
+  std::uint32_t owner = 0;   // the POSIX user and group that own it
+  std::uint32_t group = 0;
 };
 
 #ifdef _WIN32
@@ -53,6 +56,8 @@ class InputFile final : public ByteSource {
   const FileId& id() const { return info_.id; }
   bool regular() const { return info_.regular; }
   unsigned permissions() const { return info_.permissions; }
+  std::uint32_t owner() const { return info_.owner; }
+  std::uint32_t group() const { return info_.group; }
 
  private:
   std::intptr_t handle_;
@@ -88,6 +93,7 @@ class OutputFile final : public ByteSink {
   bool cut_back(std::uint64_t size) override;
   // Closes the file; false when the system reports that data was not kept.
   bool close();
+  std::intptr_t handle() const { return handle_; }
 
  private:
   std::intptr_t handle_;
@@ -97,12 +103,22 @@ class OutputFile final : public ByteSink {
 // The output as it is being made: a new file beside the output path that
 // takes its place once it is whole, so that no reader ever sees half of
 // it and nothing at that path (a link, a FIFO, a device) is written
-// through. Where the folder takes no new file, the existing output itself
-// is written instead, and is then left as far as it got on a failure.
+// through. Where the system can, the new file has no name until it is
+// whole (Linux's O_TMPFILE): a process that dies at any point, SIGKILL
+// included, leaves nothing. Elsewhere it has a hidden name from the start,
+// which the handlers of install_signal_handlers remove. Where the folder
+// takes no new file, the existing output itself is written instead, and is
+// then left as far as it got on a failure.
 class Output {
  public:
-  Output(std::unique_ptr<OutputFile> file, std::string path,
-         std::string temp_path);
+  enum class Kind {
+    unnamed,   // no name yet: named (temp_path is the hidden name's
+               // start) and then moved into place on commit
+    named,     // temp_path names it, until it is moved into place
+    in_place,  // the output path itself
+  };
+  Output(std::unique_ptr<OutputFile> file, std::string path, Kind kind,
+         std::string temp_path = {});
   // An output not committed leaves no temporary file behind, whether the
   // run failed or an exception is unwinding.
   ~Output();
@@ -117,15 +133,30 @@ class Output {
  private:
   std::unique_ptr<OutputFile> file_;
   std::string path_;
-  std::string temp_path_;  // empty when the output is written in place
+  Kind kind_;
+  std::string temp_path_;
   bool committed_ = false;
 };
 
-// The two steps of Output that each system takes its own way, with the
-// handler that removes the temporary file on ^C or a signal kept in step:
-// removing the temporary file, and putting it in place of the output path.
+// The steps of Output that each system takes its own way, with the signal
+// handler's view of the named temporary file kept in step: giving an
+// unnamed file a hidden name that starts with prefix (false, with nothing
+// left behind, when that cannot be done), removing the temporary file, and
+// putting it in place of the output path.
+bool give_hidden_name(const OutputFile& file, const std::string& prefix,
+                      std::string& temp);
 void remove_temp(const std::string& temp);
 bool move_into_place(const std::string& temp, const std::string& path);
+
+// For a program, called once at its start: on every signal whose default
+// action ends the process (on Windows ^C, ^Break and the console closed),
+// the named temporary output, if there is one, is removed, and the process
+// then dies as it would have without a handler. Signals that the caller
+// ignores stay ignored, and a handler already installed in the process (a
+// sanitizer's) is kept. The library's own calls never install a handler:
+// a program that links it keeps its signals as they are, and only loses
+// the clean-up of a named temporary file on a signal.
+void install_signal_handlers();
 
 // Opens path for reading; null when it cannot be opened or is a directory,
 // with last_error() telling why.
@@ -142,17 +173,38 @@ std::unique_ptr<InputFile> open_standard_input();
 std::uint32_t last_error();
 std::string error_text(std::uint32_t code);
 
-enum class CreateStatus { created, failed, is_input };
+enum class StandardStream { output, error };
+
+// Whether the standard stream is a regular file, and the one that id names.
+bool standard_stream_is(StandardStream stream, const FileId& id);
+
+enum class CreateStatus { created, failed, is_input, is_standard_stream };
 
 struct Created {
+  Created() = default;
+  Created(CreateStatus s, std::unique_ptr<Output> o)
+      : status(s), output(std::move(o)) {}
+  Created(const FileId& file, StandardStream which)
+      : status(CreateStatus::is_standard_stream),
+        in_place(file),
+        stream(which) {}
+
   CreateStatus status = CreateStatus::failed;
   std::unique_ptr<Output> output;
+  // For is_standard_stream: the file that would be written in place, and
+  // the first standard stream that it is.
+  FileId in_place;
+  StandardStream stream = StandardStream::output;
 };
 
 // Starts the output at path, unless that cannot be done (a directory in the
-// way, a name the system refuses, a folder that takes no file) or path is
-// the input itself through a link. What is at path stays as it is until
-// commit, unless it is to be written in place: it is then emptied now.
+// way, a name the system refuses, a folder that takes no file), path is
+// the input itself through a link, or the output would be written in place
+// while standard output or standard error is that file. What is at path
+// stays as it is until commit, unless it is to be written in place: it is
+// then emptied now. The new file gets the input's permission bits less the
+// umask and, where the system allows it (as root: the owner too), the
+// input's owner and group.
 Created create_output(const char* path, const InputFile& input);
 
 // Standard output, unbuffered: a failed write (closed or broken) is reported
@@ -165,9 +217,6 @@ std::uint32_t standard_output_error();
 // Whether code says that the reader of a pipe has gone.
 bool is_broken_pipe(std::uint32_t code);
 
-// Whether standard output is a regular file and input is that same file.
-bool is_standard_output(const InputFile& input);
-
 // Standard error, unbuffered, for warnings and the errors of a filter.
 ByteSink& standard_error();
 
@@ -176,9 +225,22 @@ enum class BrokenPipe {
   ends_run,  // as for cat: a reader that has gone ends the process quietly
 };
 
+enum class ClosedStreams {
+  // Standard input, output or error closed by the caller reads as empty and
+  // takes every write, as /dev/null: for progress lines and warnings.
+  quiet,
+  // Standard input or output closed by the caller fails every read or
+  // write with the system's bad-descriptor error, as for cat: for a filter
+  // whose standard streams are its data. Standard error stays quiet.
+  fail,
+};
+
 // Makes write failures come back as errors instead of signals that would
-// end the process before it can report them (a broken pipe as asked).
-void prepare_process(BrokenPipe broken_pipe = BrokenPipe::reported);
+// end the process before it can report them (a broken pipe as asked), and
+// keeps a standard stream the caller closed from being taken by a file
+// the program opens.
+void prepare_process(BrokenPipe broken_pipe = BrokenPipe::reported,
+                     ClosedStreams closed = ClosedStreams::quiet);
 
 // A file that holds bytes which should not stay in memory (a long word for
 // an output that cannot take bytes back): written from its start, then

@@ -1,28 +1,39 @@
 // What making the output takes on every system; the steps that differ are
-// remove_temp and move_into_place, in the system's own file.
+// give_hidden_name, remove_temp and move_into_place, in the system's own
+// file.
 #include <utility>
 
 #include "platform/files.h"
 
 namespace uniform::platform {
 
-Output::Output(std::unique_ptr<OutputFile> file, std::string path,
+Output::Output(std::unique_ptr<OutputFile> file, std::string path, Kind kind,
                std::string temp_path)
     : file_(std::move(file)),
       path_(std::move(path)),
+      kind_(kind),
       temp_path_(std::move(temp_path)) {}
 
 Output::~Output() {
-  if (committed_ || temp_path_.empty()) return;
+  if (committed_) return;
+  // An unnamed file goes with its handle.
   file_.reset();
-  remove_temp(temp_path_);
+  if (kind_ == Kind::named) remove_temp(temp_path_);
 }
 
 bool Output::commit() {
   // No fsync or FlushFileBuffers: the move makes the output whole for every
   // reader, and surviving a power cut is not worth its cost on every run.
+  if (kind_ == Kind::unnamed) {
+    std::string temp;
+    if (!give_hidden_name(*file_, temp_path_, temp)) return false;
+    temp_path_ = std::move(temp);
+    kind_ = Kind::named;
+  }
   if (!file_->close()) return false;
-  if (!temp_path_.empty() && !move_into_place(temp_path_, path_)) return false;
+  if (kind_ == Kind::named && !move_into_place(temp_path_, path_)) {
+    return false;
+  }
   committed_ = true;
   return true;
 }

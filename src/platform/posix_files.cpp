@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -44,9 +45,9 @@ bool write_all(int fd, const char* data, std::size_t n) {
 
 // A standard stream: a failed write keeps its errno for the report, which
 // may be made on another thread than the write.
-class StandardStream final : public ByteSink {
+class StandardSink final : public ByteSink {
  public:
-  explicit StandardStream(int fd) : fd_(fd) {}
+  explicit StandardSink(int fd) : fd_(fd) {}
   bool write(const char* data, std::size_t n) override {
     if (write_all(fd_, data, n)) return true;
     error_.store(static_cast<std::uint32_t>(errno));
@@ -59,18 +60,41 @@ class StandardStream final : public ByteSink {
   std::atomic<std::uint32_t> error_{0};
 };
 
-StandardStream standard_output_stream(STDOUT_FILENO);
-StandardStream standard_error_stream(STDERR_FILENO);
+StandardSink standard_output_stream(STDOUT_FILENO);
+StandardSink standard_error_stream(STDERR_FILENO);
 
-// The signals that end a run from outside (^C, kill, a closed terminal).
-// Each removes the temporary output, then ends the process as it would
-// have without a handler, so that the caller sees the signal.
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process, those of faults
+// included: each removes the named temporary output, then ends the process
+// as it would have without a handler, so that the caller sees the signal.
+constexpr int ending_signals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+    SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+    SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
 
 sigset_t ending_signal_set() {
   sigset_t set;
   ::sigemptyset(&set);
   for (int sig : ending_signals) ::sigaddset(&set, sig);
+#ifdef SIGRTMIN
+  // The real-time signals end the process too, unless handled.
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) ::sigaddset(&set, sig);
+#endif
   return set;
 }
 
@@ -90,23 +114,6 @@ void remove_temp_and_die(int sig) {
   ::sigaddset(&set, sig);
   ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
   ::raise(sig);
-}
-
-void install_signal_handlers() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  struct sigaction action {};
-  action.sa_handler = remove_temp_and_die;
-  action.sa_mask = ending_signal_set();
-  for (int sig : ending_signals) {
-    struct sigaction old {};
-    // A signal the caller ignores (nohup, a background job) stays ignored.
-    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
-      continue;
-    }
-    ::sigaction(sig, &action, nullptr);
-  }
 }
 
 // Holds the ending signals on this thread while the temporary file and the
@@ -163,26 +170,69 @@ std::string random_suffix() {
   return suffix;
 }
 
-// Creates a new file named prefix + a random suffix, armed for the signal
-// handler; -1 with errno set when none can be made.
-int create_temp(const std::string& prefix, mode_t mode, std::string& temp) {
+// Makes a new file named prefix + a random suffix through make (which
+// returns false, with errno set, when it cannot), armed for the signal
+// handler; false with errno set when none can be made.
+template <typename Make>
+bool make_named(const std::string& prefix, std::string& temp, Make make) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp = prefix + random_suffix();
     if (temp.size() >= sizeof temp_for_signals) {
       errno = ENAMETOOLONG;
-      return -1;
+      return false;
     }
     SignalsHeld held;
-    const int fd =
-        ::open(temp.c_str(),
-               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (fd >= 0) {
+    if (make(temp.c_str())) {
       arm(temp);
-      return fd;
+      return true;
     }
-    if (errno != EEXIST) return -1;
+    if (errno != EEXIST) return false;
   }
+  return false;
+}
+
+// The same under a hidden name beside the output: ".NAME.XXXXXX", or
+// ".uniform.XXXXXX" where that would be too long.
+template <typename Make>
+bool make_hidden(const std::string& folder, const std::string& name,
+                 std::string& temp, Make make) {
+  return make_named(folder + "." + name + ".", temp, make) ||
+         (errno == ENAMETOOLONG &&
+          make_named(folder + ".uniform.", temp, make));
+}
+
+// A new file in folder with no name, where the system makes one and it can
+// be named later (through /proc); -1 otherwise.
+int create_unnamed(const std::string& folder, mode_t mode) {
+#ifdef O_TMPFILE
+#ifndef NDEBUG
+  // Test builds can be made to take the named temporary file, as on a file
+  // system that refuses O_TMPFILE.
+  if (std::getenv("UNIFORM_TEST_NAMED_TEMP") != nullptr) return -1;
+#endif
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(),
+                        O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  if (::access("/proc/self/fd", F_OK) == 0) return fd;
+  ::close(fd);
+#else
+  (void)folder;
+  (void)mode;
+#endif
   return -1;
+}
+
+// As cp -p and gzip leave a copy: root gives it the input's owner and
+// group, another user the input's group where it is one of theirs. Where
+// the system refuses, the file stays the caller's.
+void take_owner_of(int fd, const InputFile& input) {
+  const uid_t owner = ::geteuid() == 0 ? static_cast<uid_t>(input.owner())
+                                       : static_cast<uid_t>(-1);
+  if (::fchown(fd, owner, static_cast<gid_t>(input.group())) != 0 &&
+      owner != static_cast<uid_t>(-1)) {
+    [[maybe_unused]] const int ignored =
+        ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(input.group()));
+  }
 }
 
 // The existing output, written in place where its folder takes no new
@@ -201,6 +251,14 @@ Created write_in_place(const char* path, const InputFile& input) {
     ::close(fd);
     return {CreateStatus::is_input, nullptr};
   }
+  // Written in place, it would take the progress lines or a warning too.
+  for (const StandardStream stream :
+       {StandardStream::output, StandardStream::error}) {
+    if (standard_stream_is(stream, id_of(st))) {
+      ::close(fd);
+      return {id_of(st), stream};
+    }
+  }
   // Only a file with something in it is truncated: truncating even an empty
   // one makes some file systems (ext4) flush it all when it is closed.
   if (st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
@@ -209,7 +267,7 @@ Created write_in_place(const char* path, const InputFile& input) {
   }
   return {CreateStatus::created,
           std::make_unique<Output>(std::make_unique<OutputFile>(fd), path,
-                                   std::string())};
+                                   Output::Kind::in_place)};
 }
 
 }  // namespace
@@ -301,6 +359,20 @@ bool OutputFile::close() {
   return ::close(fd) == 0;
 }
 
+bool give_hidden_name(const OutputFile& file, const std::string& prefix,
+                      std::string& temp) {
+  char proc[64];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d",
+                static_cast<int>(file.handle()));
+  const std::size_t slash = prefix.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string() : prefix.substr(0, slash + 1);
+  const std::string start = prefix.substr(folder.size());
+  return make_hidden(folder, start, temp, [&](const char* name) {
+    return ::linkat(AT_FDCWD, proc, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0;
+  });
+}
+
 void remove_temp(const std::string& temp) {
   SignalsHeld held;
   ::unlink(temp.c_str());
@@ -328,7 +400,9 @@ std::unique_ptr<InputFile> input_of(int fd) {
   }
   return std::make_unique<InputFile>(
       fd, InputInfo{id_of(st), S_ISREG(st.st_mode),
-                    static_cast<unsigned>(st.st_mode & 0777)});
+                    static_cast<unsigned>(st.st_mode & 0777),
+                    static_cast<std::uint32_t>(st.st_uid),
+                    static_cast<std::uint32_t>(st.st_gid)});
 }
 
 }  // namespace
@@ -375,18 +449,26 @@ Created create_output(const char* path, const InputFile& input) {
   // The input's permission bits less the umask, as a copy gets them.
   const mode_t mode = static_cast<mode_t>(input.permissions());
 
-  install_signal_handlers();
-  std::string temp;
-  int fd = create_temp(folder + "." + name + ".", mode, temp);
-  // The hidden name is longer than the output's: a name that just fits
-  // gets a short one.
-  if (fd < 0 && errno == ENAMETOOLONG) {
-    fd = create_temp(folder + ".uniform.", mode, temp);
+  const int unnamed = create_unnamed(folder, mode);
+  if (unnamed >= 0) {
+    take_owner_of(unnamed, input);
+    // Named at commit as the start of a hidden name, taken from the output's
+    // name: the name it is linked under is made then.
+    return {CreateStatus::created,
+            std::make_unique<Output>(std::make_unique<OutputFile>(unnamed), out,
+                                     Output::Kind::unnamed, folder + name)};
   }
-  if (fd >= 0) {
-    return {
-        CreateStatus::created,
-        std::make_unique<Output>(std::make_unique<OutputFile>(fd), out, temp)};
+  std::string temp;
+  int fd = -1;
+  if (make_hidden(folder, name, temp, [&](const char* at) {
+        fd = ::open(at, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                    mode);
+        return fd >= 0;
+      })) {
+    take_owner_of(fd, input);
+    return {CreateStatus::created,
+            std::make_unique<Output>(std::make_unique<OutputFile>(fd), out,
+                                     Output::Kind::named, temp)};
   }
   if (exists && S_ISREG(at_path.st_mode) &&
       (errno == EACCES || errno == EPERM || errno == EROFS)) {
@@ -401,21 +483,28 @@ std::uint32_t standard_output_error() { return standard_output_stream.error(); }
 
 bool is_broken_pipe(std::uint32_t code) { return code == EPIPE; }
 
-bool is_standard_output(const InputFile& input) {
+bool standard_stream_is(StandardStream stream, const FileId& id) {
   struct stat st;
-  return ::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) &&
-         id_of(st) == input.id();
+  const int fd =
+      stream == StandardStream::output ? STDOUT_FILENO : STDERR_FILENO;
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && id_of(st) == id;
 }
 
 ByteSink& standard_error() { return standard_error_stream; }
 
-void prepare_process(BrokenPipe broken_pipe) {
+void prepare_process(BrokenPipe broken_pipe, ClosedStreams closed) {
   // A descriptor 0 to 2 that the caller left closed would be handed to the
   // first file opened, and progress lines written to standard output would
-  // land in it: point any such descriptor at /dev/null first.
+  // land in it: point any such descriptor at /dev/null first. Opened the
+  // wrong way round, it fails every read or write with EBADF, as the
+  // closed descriptor would have.
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-      const int null = ::open("/dev/null", O_RDWR);
+      int flags = O_RDWR;
+      if (closed == ClosedStreams::fail && fd != STDERR_FILENO) {
+        flags = fd == STDIN_FILENO ? O_WRONLY : O_RDONLY;
+      }
+      const int null = ::open("/dev/null", flags);
       if (null >= 0 && null != fd) {
         ::dup2(null, fd);
         ::close(null);
@@ -434,6 +523,25 @@ void prepare_process(BrokenPipe broken_pipe) {
   // arena costs nothing measurable.
   ::mallopt(M_ARENA_MAX, 1);
 #endif
+}
+
+void install_signal_handlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction action {};
+  action.sa_handler = remove_temp_and_die;
+  action.sa_mask = ending_signal_set();
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (::sigismember(&action.sa_mask, sig) != 1) continue;
+    struct sigaction old {};
+    // A signal the caller ignores (nohup, a background job) stays ignored,
+    // and a handler of the process's own (a sanitizer's) stays.
+    if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) {
+      continue;
+    }
+    ::sigaction(sig, &action, nullptr);
+  }
 }
 
 namespace {
@@ -465,6 +573,11 @@ class TemporaryFolder final : public ScratchSpace {
   std::unique_ptr<ScratchFile> create() override {
     const char* folder = std::getenv("TMPDIR");
     if (folder == nullptr || *folder == '\0') folder = "/tmp";
+#ifdef O_TMPFILE
+    // No name at any moment, where the file system allows it.
+    const int unnamed = ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0) return std::make_unique<TemporaryScratch>(unnamed);
+#endif
     std::string path = std::string(folder) + "/uniform.XXXXXX";
     const int fd = ::mkostemp(path.data(), O_CLOEXEC);
     if (fd < 0) return nullptr;

@@ -63,9 +63,9 @@ bool write_all(HANDLE h, const char* data, std::size_t n) {
 
 // A standard stream: a failed write keeps its error code for the report,
 // which may be made on another thread than the write.
-class StandardStream final : public ByteSink {
+class StandardSink final : public ByteSink {
  public:
-  explicit StandardStream(DWORD which) : which_(which) {}
+  explicit StandardSink(DWORD which) : which_(which) {}
   bool write(const char* data, std::size_t n) override {
     // Asked anew each time: a closed standard output gives no handle, and
     // the write then fails like one to a closed console or pipe.
@@ -86,8 +86,8 @@ class StandardStream final : public ByteSink {
   std::atomic<std::uint32_t> error_{0};
 };
 
-StandardStream standard_output_stream(STD_OUTPUT_HANDLE);
-StandardStream standard_error_stream(STD_ERROR_HANDLE);
+StandardSink standard_output_stream(STD_OUTPUT_HANDLE);
+StandardSink standard_error_stream(STD_ERROR_HANDLE);
 
 // The console events that end a run (^C, ^Break, the console closed):
 // each removes the temporary output, then ends the process as Windows'
@@ -108,13 +108,6 @@ BOOL WINAPI remove_temp_and_end(DWORD event) {
   // closed, which ending the process does.
   if (temp_armed) ::DeleteFileA(temp_for_handler);
   ::ExitProcess(STATUS_CONTROL_C_EXIT);
-}
-
-void install_control_handler() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  ::SetConsoleCtrlHandler(remove_temp_and_end, TRUE);
 }
 
 class TempLock {
@@ -193,6 +186,14 @@ Created write_in_place(const char* path, const InputFile& input) {
     ::CloseHandle(h);
     return {CreateStatus::is_input, nullptr};
   }
+  // Written in place, it would take the progress lines or a warning too.
+  for (const StandardStream stream :
+       {StandardStream::output, StandardStream::error}) {
+    if (standard_stream_is(stream, id)) {
+      ::CloseHandle(h);
+      return {id, stream};
+    }
+  }
   // The file pointer of a fresh handle is at 0: this truncates.
   if ((info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) &&
       !::SetEndOfFile(h)) {
@@ -201,7 +202,7 @@ Created write_in_place(const char* path, const InputFile& input) {
   }
   return {CreateStatus::created,
           std::make_unique<Output>(std::make_unique<OutputFile>(value_of(h)),
-                                   path, std::string())};
+                                   path, Output::Kind::in_place)};
 }
 
 }  // namespace
@@ -409,6 +410,19 @@ bool OutputFile::close() {
   return ::CloseHandle(h) != 0;
 }
 
+void install_signal_handlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  ::SetConsoleCtrlHandler(remove_temp_and_end, TRUE);
+}
+
+// Windows makes no file without a name: create_output never asks for one.
+bool give_hidden_name(const OutputFile& /*file*/, const std::string& /*prefix*/,
+                      std::string& /*temp*/) {
+  return false;
+}
+
 void remove_temp(const std::string& temp) {
   TempLock lock;
   ::DeleteFileA(temp.c_str());
@@ -559,7 +573,6 @@ Created create_output(const char* path, const InputFile& input) {
       cut == std::string::npos ? std::string() : out.substr(0, cut + 1);
   const std::string name = out.substr(folder.size());
 
-  install_control_handler();
   std::string temp;
   HANDLE h = create_temp(folder + "." + name + ".", temp);
   // The hidden name is longer than the output's: a path that just fits
@@ -571,7 +584,7 @@ Created create_output(const char* path, const InputFile& input) {
   if (h != INVALID_HANDLE_VALUE) {
     return {CreateStatus::created,
             std::make_unique<Output>(std::make_unique<OutputFile>(value_of(h)),
-                                     out, temp)};
+                                     out, Output::Kind::named, temp)};
   }
   if (exists && ::GetLastError() == ERROR_ACCESS_DENIED) {
     return write_in_place(path, input);
@@ -588,20 +601,21 @@ bool is_broken_pipe(std::uint32_t code) {
          code == ERROR_PIPE_NOT_CONNECTED;
 }
 
-bool is_standard_output(const InputFile& input) {
-  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+bool standard_stream_is(StandardStream stream, const FileId& input_id) {
+  const HANDLE out = ::GetStdHandle(
+      stream == StandardStream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
   if (out == nullptr || out == INVALID_HANDLE_VALUE ||
       ::GetFileType(out) != FILE_TYPE_DISK) {
     return false;
   }
   FileId id;
   DWORD attributes = 0;
-  return disk_id(out, id, attributes) && id == input.id();
+  return disk_id(out, id, attributes) && id == input_id;
 }
 
 ByteSink& standard_error() { return standard_error_stream; }
 
-void prepare_process(BrokenPipe /*broken_pipe*/) {
+void prepare_process(BrokenPipe /*broken_pipe*/, ClosedStreams /*closed*/) {
   // A path on a drive with no medium must fail like any other, not stop
   // the run with a dialog box that a console user may never see.
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);

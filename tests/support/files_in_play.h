@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,7 +68,11 @@ inline ::testing::AssertionResult left_as_before(
 // or "" while there is none.
 inline std::string temp_file_of(const std::string& output) {
   const std::filesystem::path out(output);
-  const std::string prefix = "." + out.filename().string() + ".";
+  // Appended a piece at a time: "." + name + "." trips a false -Wrestrict
+  // of GCC 12 where this is inlined.
+  std::string prefix = ".";
+  prefix += out.filename().string();
+  prefix += '.';
   for (const auto& entry :
        std::filesystem::directory_iterator(out.parent_path())) {
     if (entry.path().filename().string().starts_with(prefix)) {
@@ -75,6 +80,33 @@ inline std::string temp_file_of(const std::string& output) {
     }
   }
   return "";
+}
+
+// How many bytes a running child has written so far to the new file of
+// `output`: the one it holds open in the output's folder, with no name yet
+// (O_TMPFILE shows as "FOLDER/#INODE (deleted)") or with its hidden name;
+// -1 while it holds none.
+inline long long output_written(const Child& child, const std::string& output) {
+  const std::filesystem::path out(output);
+  const std::string folder = out.parent_path().string() + "/";
+  std::string hidden = folder + ".";
+  hidden += out.filename().string();
+  hidden += '.';
+  const std::string fds = "/proc/" + std::to_string(child.pid()) + "/fd";
+  std::error_code error;
+  std::filesystem::directory_iterator fd(fds, error);
+  for (; !error && fd != std::filesystem::directory_iterator();
+       fd.increment(error)) {
+    std::error_code gone;
+    const std::string target =
+        std::filesystem::read_symlink(fd->path(), gone).string();
+    const bool unnamed =
+        target.starts_with(folder + "#") && target.ends_with(" (deleted)");
+    if (gone || (!unnamed && !target.starts_with(hidden))) continue;
+    struct stat st;
+    if (::stat(fd->path().c_str(), &st) == 0) return st.st_size;
+  }
+  return -1;
 }
 
 // The writing end of a FIFO that a child reads as its input, opened

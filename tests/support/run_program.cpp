@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -50,6 +51,7 @@ std::vector<std::string> command_line(const std::vector<std::string>& args,
     ::dup2(stdout_fd, 1);
   }
   if (stderr_fd >= 0) ::dup2(stderr_fd, 2);
+  for (int fd : options.closed_descriptors) ::close(fd);
   for (const auto& [name, value] : options.environment) {
     ::setenv(name.c_str(), value.c_str(), 1);
   }
@@ -62,6 +64,10 @@ std::vector<std::string> command_line(const std::vector<std::string>& args,
                        *options.address_space_limit};
     ::setrlimit(RLIMIT_AS, &limit);
   }
+  if (options.core_size_limit) {
+    const rlimit limit{*options.core_size_limit, *options.core_size_limit};
+    ::setrlimit(RLIMIT_CORE, &limit);
+  }
   // Set before the change of user: a limit on processes binds every user
   // but root, and the user's own processes elsewhere count too.
   if (options.process_limit) {
@@ -70,12 +76,16 @@ std::vector<std::string> command_line(const std::vector<std::string>& args,
   }
   // As a shell starts a command: the signals the tests send end it, and
   // nothing the test process holds or ignores is passed on.
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(sig, SIG_DFL);
+  for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
   for (int sig : options.ignored_signals) ::signal(sig, SIG_IGN);
   sigset_t none;
   ::sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   if (options.umask) ::umask(static_cast<mode_t>(*options.umask));
+  if (options.user_id && options.groups) {
+    std::vector<gid_t> groups(options.groups->begin(), options.groups->end());
+    if (::setgroups(groups.size(), groups.data()) != 0) ::_exit(126);
+  }
   if (options.user_id &&
       (::setgid(*options.user_id) != 0 || ::setuid(*options.user_id) != 0)) {
     ::_exit(126);
@@ -120,6 +130,16 @@ std::string program_for_user(const std::string& binary, const TempDir& dir,
   return copy.string();
 }
 
+int open_redirect(const std::string& path, Redirect how) {
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+  if (how == Redirect::truncate) flags |= O_TRUNC;
+  if (how == Redirect::append) flags |= O_APPEND;
+  if (how == Redirect::read_write) flags = O_RDWR | O_CREAT | O_CLOEXEC;
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) throw std::runtime_error("cannot open " + path);
+  return fd;
+}
+
 }  // namespace
 
 Child start_uniform(const std::vector<std::string>& args,
@@ -133,9 +153,7 @@ Child start_uniform(const std::vector<std::string>& args,
   std::string capture;
   int stdout_fd = -1;
   if (options.stdout_file) {
-    stdout_fd = ::open(options.stdout_file->c_str(),
-                       O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (stdout_fd < 0) throw std::runtime_error("cannot open stdout file");
+    stdout_fd = open_redirect(*options.stdout_file, options.stdout_redirect);
   } else if (options.stdout_mode == Stdout::capture) {
     capture = capture_dir->file("stdout");
     stdout_fd =
@@ -148,7 +166,9 @@ Child start_uniform(const std::vector<std::string>& args,
   }
   std::string capture_err;
   int stderr_fd = -1;
-  if (options.capture_stderr) {
+  if (options.stderr_file) {
+    stderr_fd = open_redirect(*options.stderr_file, options.stderr_redirect);
+  } else if (options.capture_stderr) {
     capture_err = capture_dir->file("stderr");
     stderr_fd = ::open(capture_err.c_str(),
                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

@@ -20,17 +20,33 @@ enum class Stdout {
   broken_pipe,  // a pipe whose reading end is already closed
 };
 
+// How a shell opens a file for a redirection.
+enum class Redirect {
+  truncate,    // "> file": created or emptied
+  append,      // ">> file"
+  read_write,  // "<> file": created if missing, never emptied
+};
+
 struct RunOptions {
   Stdout stdout_mode = Stdout::capture;
   std::optional<unsigned long> file_size_limit;      // bytes, RLIMIT_FSIZE
   std::optional<unsigned> user_id;                   // needs root
   std::optional<unsigned long> address_space_limit;  // bytes, RLIMIT_AS
   std::optional<unsigned long> process_limit;        // RLIMIT_NPROC
+  std::optional<unsigned long> core_size_limit;      // bytes, RLIMIT_CORE
+  // With user_id: the supplementary groups it runs with; else root's.
+  std::optional<std::vector<unsigned>> groups;
   std::optional<unsigned> umask;
   std::vector<int> ignored_signals;  // as nohup leaves SIGHUP
   // Standard output into this file, created or truncated first as a
   // shell's "> file" does; nothing is captured then.
   std::optional<std::string> stdout_file;
+  Redirect stdout_redirect = Redirect::truncate;
+  // Standard error into this file, as stdout_file; not captured then.
+  std::optional<std::string> stderr_file;
+  Redirect stderr_redirect = Redirect::truncate;
+  // Descriptors closed before the program starts ("<&-", ">&-").
+  std::vector<int> closed_descriptors;
   // Standard input from this file ("< file"); else the test's own.
   std::optional<std::string> stdin_file;
   // The variable that names the program: $UNIFORM_BINARY is uniform,
