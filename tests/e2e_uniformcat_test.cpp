@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -325,7 +326,15 @@ TEST(Uniformcat, ClosedStandardStreamsAreErrors) {
     options.closed_descriptors = {c.fd};
     const RunResult r = run_filter(files.args(c.args), options);
     EXPECT_EQ(r.out, text_bytes(c.out)) << c.name;
-    EXPECT_EQ(r.err, text_bytes(c.err)) << c.name;
+    if (test_support::windows_target() && c.err == bad_input) {
+      // Wine hands descriptor 0, left closed, to a folder it opens itself,
+      // so the program meets a standard input that fails its reads for a
+      // reason of Wine's ("Invalid function"): the reason is the system's.
+      EXPECT_TRUE(r.err.starts_with("uniformcat: -: ")) << c.name << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name;
+    } else {
+      EXPECT_EQ(r.err, text_bytes(c.err)) << c.name;
+    }
     EXPECT_EQ(r.exit_status, c.status) << c.name;
   }
 }
