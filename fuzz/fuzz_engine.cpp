@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "kernels/kernel.h"
-#include "pieces/piece_reader.h"
+#include "reference/piece_check.h"
 #include "support/normalise_in_memory.h"
 
 namespace {
@@ -22,19 +23,9 @@ namespace {
 void check_piece(std::string_view input, bool continues_line) {
   std::string piece(input);
   piece.push_back('\n');
-  uniform::PieceBuffer want;
-  uniform::normalise_piece(uniform::reference_kernel, piece, continues_line,
-                           want);
-  // The reader's count, which the progress lines go by.
-  const std::size_t lines = uniform::count_newlines(piece.data(), piece.size());
   for (const uniform::Kernel* kernel : uniform::available_kernels()) {
-    uniform::PieceBuffer got;
-    uniform::normalise_piece(*kernel, piece, continues_line, got);
-    if (uniform::count_newlines(got.data(), got.size()) != lines ||
-        std::string_view(got.data(), got.size()) !=
-            std::string_view(want.data(), want.size())) {
-      mismatch("a piece", *kernel);
-    }
+    uniform::abort_on_mismatch(
+        uniform::latin1_piece_mismatch(*kernel, piece, continues_line));
   }
 }
 

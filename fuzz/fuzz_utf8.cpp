@@ -1,10 +1,9 @@
 // Holds the UTF-8 path to the plain UTF-8 loop: every kernel on one piece
 // in the calling thread, and the whole stream cut into small pieces, so
 // that cuts, long words and letters split between reads are all reached.
-// The first byte chooses the piece size of the stream. The kernels' own
-// UTF-8 functions are run directly too, from a line's start and from
-// inside one (against the translation through the reference kernel); they
-// may decline only a piece that holds a zero byte.
+// The first byte chooses the piece size of the stream. The pieces are
+// checked as reference/piece_check.h says, from a line's start and from
+// inside one.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,20 +12,14 @@
 
 #include "io/byte_sink.h"
 #include "io/byte_source.h"
-#include "kernels/kernel.h"
-#include "kernels/utf8_pieces.h"
 #include "pieces/pipeline.h"
+#include "reference/piece_check.h"
 #include "reference/utf8_loop.h"
 
 namespace {
 
 [[noreturn]] void differs(const char* what) {
   std::fprintf(stderr, "%s differs from the plain UTF-8 loop\n", what);
-  std::abort();
-}
-
-[[noreturn]] void declined(const char* kernel) {
-  std::fprintf(stderr, "%s declined a piece without a zero byte\n", kernel);
   std::abort();
 }
 
@@ -52,35 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // One piece, as the reader would end it: with its line.
   std::string piece(text);
   piece.push_back('\n');
-  const std::string want_piece = uniform::utf8_reference(piece);
-  static uniform::Utf8Scratch scratch;
   for (const uniform::Kernel* kernel : uniform::available_kernels()) {
-    uniform::PieceBuffer got;
-    uniform::normalise_utf8_piece(*kernel, piece, false, got, scratch);
-    if (std::string_view(got.data(), got.size()) != want_piece) {
-      differs(kernel->name);
-    }
-  }
-
-  uniform::PieceBuffer inside_line;
-  uniform::normalise_utf8_piece(uniform::reference_kernel, piece, true,
-                                inside_line, scratch);
-  const bool zero_byte = piece.find('\0') != std::string::npos;
-  for (const uniform::Kernel* kernel : uniform::available_kernels()) {
-    if (kernel->normalise_utf8 == nullptr) continue;
     for (const bool continues_line : {false, true}) {
-      const std::string_view want_here =
-          continues_line
-              ? std::string_view(inside_line.data(), inside_line.size())
-              : std::string_view(want_piece);
-      uniform::PieceBuffer got;
-      if (!kernel->normalise_utf8(piece, continues_line, got)) {
-        if (!zero_byte) declined(kernel->name);
-        continue;
-      }
-      if (std::string_view(got.data(), got.size()) != want_here) {
-        differs(kernel->name);
-      }
+      uniform::abort_on_mismatch(
+          uniform::utf8_piece_mismatch(*kernel, piece, continues_line));
     }
   }
   return 0;

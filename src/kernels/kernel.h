@@ -41,8 +41,12 @@ std::span<const Kernel* const> available_kernels();
 // The fastest of them, chosen once.
 const Kernel& best_kernel();
 
-// The kernel of that name, if this processor runs it; null otherwise.
-const Kernel* find_kernel(std::string_view name);
+// Every kernel built into the program, in the same order, whether or not
+// this processor runs it: what the tests go through, a kernel at a time.
+std::span<const Kernel* const> built_kernels();
+
+// Whether this processor has what kernel needs.
+bool runs_here(const Kernel& kernel);
 
 // Normalises a piece with kernel, falling back to the reference when the
 // kernel declines it.

@@ -113,10 +113,12 @@ const Entry kernel_table[] = {
 
 bool runs_here(const Entry& e) { return (e.needs & ~cpu_features()) == 0; }
 
-// The kernels this processor runs, worked out once; room for every row, so
-// that no list of them can overflow.
+// Room for every row, so that no list of them can overflow.
+using KernelArray = std::array<const Kernel*, std::size(kernel_table)>;
+
+// The kernels this processor runs, worked out once.
 struct KernelList {
-  std::array<const Kernel*, std::size(kernel_table)> kernels{};
+  KernelArray kernels{};
   std::size_t count = 0;
 };
 
@@ -143,11 +145,20 @@ const Kernel& best_kernel() {
   return best;
 }
 
-const Kernel* find_kernel(std::string_view name) {
-  for (const Kernel* k : available_kernels()) {
-    if (name == k->name) return k;
+std::span<const Kernel* const> built_kernels() {
+  static const KernelArray all = [] {
+    KernelArray a{};
+    for (std::size_t i = 0; i < a.size(); ++i) a[i] = kernel_table[i].kernel;
+    return a;
+  }();
+  return all;
+}
+
+bool runs_here(const Kernel& kernel) {
+  for (const Entry& e : kernel_table) {
+    if (e.kernel == &kernel) return runs_here(e);
   }
-  return nullptr;
+  return false;
 }
 
 void normalise_piece(const Kernel& kernel, std::string_view piece,

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "reference/byte_reader.h"
+#include "reference/plain_scanner.h"
 #include "reference/read_sentence.h"
-#include "rules/scan_sentence.h"
 
 namespace uniform {
 
@@ -14,7 +14,7 @@ StreamEnd sentence_loop(ByteSource& input, ByteSink& output,
   ByteReader in(input);
   ByteWriter out(output);
   std::string sent;
-  std::string word;
+  std::string line;
   std::uint64_t counter = 0;
   int ch = in.get();
   while (ch != ByteReader::end) {
@@ -22,8 +22,9 @@ StreamEnd sentence_loop(ByteSource& input, ByteSink& output,
     // A line cut short by a read error is not passed off as a sentence.
     if (in.failed()) return StreamEnd::read_failed;
     write_sentence_line(console, ++counter);
-    word.clear();
-    scan_sentence(sent, word, out);
+    line.clear();
+    plain::scan_line(sent, false, line);
+    out.write(line);
     if (out.failed()) return StreamEnd::write_failed;
     ch = in.get();
   }

@@ -2,8 +2,7 @@
 
 #include <vector>
 
-#include "rules/classify_word.h"
-#include "rules/is_letter.h"
+#include "reference/plain_scanner.h"
 #include "support/utf8_of_latin1.h"
 
 namespace uniform {
@@ -55,32 +54,18 @@ std::vector<Character> characters(std::string_view text) {
   return out;
 }
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-
-// The joining rules, on characters.
-bool joins(const std::vector<Character>& line, std::size_t i) {
-  const int c = line[i].latin1;
-  if (c < 0) return false;
-  if (is_letter(static_cast<char>(c)) != FALSE || c == '/' || c == '@') {
-    return true;
-  }
-  if (c == ':') return i != 0 && !is_digit(line[i - 1].latin1);
-  if (c == ',') return line[i + 1].latin1 != ' ';
-  if (c == '.') return line[i + 1].latin1 != '\n';
-  return false;
-}
-
 void scan_line(const std::vector<Character>& line, std::string& out) {
   std::string word;        // in Latin-1, for its class
   std::string word_bytes;  // as it stands in the text
+  const auto value = [&](std::size_t k) { return line[k].latin1; };
   for (std::size_t i = 0; i < line.size(); ++i) {
-    if (joins(line, i)) {
+    if (plain::joins(value, i, false)) {
       word.push_back(static_cast<char>(line[i].latin1));
       word_bytes.append(line[i].bytes);
       continue;
     }
     if (!word.empty()) {
-      const std::string_view label = label_for(word);
+      const std::string_view label = plain::label_of(word);
       out.append(label.empty() ? word_bytes
                                : test_support::utf8_of_latin1(label));
       word.clear();

@@ -1,0 +1,206 @@
+// The reader: where it cuts the input into pieces, the zero bytes it drops,
+// the newlines it counts, and words longer than a piece.
+#include "pieces/piece_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io/stream_end.h"
+#include "support/normalise_in_memory.h"
+
+namespace {
+
+TEST(PieceReader, CutsAfterTheLastSeparatorThatNeedsNothingAfterIt) {
+  struct Case {
+    std::string data;
+    bool continues_line;
+    std::size_t cut;
+  };
+  const Case cases[] = {
+      {"abc\ndef", true, 4},
+      {"a\nb c", true, 4},
+      {"abc def", true, 4},
+      {"1,2.3", true, 0},  // one word
+      {"abc", true, 0},
+      {"ab\xFF"
+       "c",
+       true, 3},
+      {"x\ty", true, 2},
+      {"", true, 0},
+      {"a b.", true, 2},    // the full stop's rule needs the next byte
+      {"a b,", true, 2},    // and so does the comma's
+      {"1:2:3", true, 4},   // a colon after a digit separates
+      {"a:b", true, 0},     // one after a letter joins
+      {":ab", false, 1},    // at a line's start it separates
+      {":ab", true, 0},     // but not inside a line
+      {"x\n:ab", true, 3},  // after a newline it starts the line
+      {std::string("a \0b", 4), true, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(uniform::find_cut(c.data.data(), c.data.size(), c.continues_line),
+              c.cut)
+        << c.data;
+  }
+}
+
+TEST(PieceReader, DropsZeroBytes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"abc", "abc"},
+      {std::string("\0", 1), ""},
+      {std::string(1000, '\0'), ""},
+      {std::string("a\0b\0\0c\0", 7), "abc"},
+      {std::string("\0\n\0", 3), "\n"},
+  };
+  for (const auto& [in, want] : cases) {
+    std::string bytes = in;
+    bytes.resize(uniform::drop_zero_bytes(bytes.data(), bytes.size()));
+    EXPECT_EQ(bytes, want) << in.size() << " bytes";
+  }
+}
+
+TEST(PieceReader, CountsNewlines) {
+  // Counts are kept a byte wide, a row of 32 of them, for up to 255 rows:
+  // runs of newlines longer than that, and the edges of rows and of runs of
+  // rows, must not lose a count.
+  struct Case {
+    std::string data;
+    std::size_t newlines;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"\n", 1},
+      {"a\nb\n", 2},
+      {std::string(31, '\n'), 31},
+      {std::string(32, '\n'), 32},
+      {std::string(33, '\n'), 33},
+      {std::string(255 * 32 - 1, '\n'), 255 * 32 - 1},
+      {std::string(255 * 32, '\n'), 255 * 32},
+      {std::string(255 * 32 + 1, '\n'), 255 * 32 + 1},
+      {std::string(2 * 255 * 32 + 33, '\n'), 2 * 255 * 32 + 33},
+      {std::string(100000, '\n'), 100000},
+      {std::string(100000, 'x') + "\n", 1},
+      {std::string("\n\xFF\x8A\n", 4), 2},  // only 0x0A counts
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(uniform::count_newlines(c.data.data(), c.data.size()), c.newlines)
+        << c.data.size() << " bytes";
+  }
+  // Every length around those edges, from every alignment.
+  std::mt19937 rng(5);
+  std::string text(3 * 255 * 32, 'x');
+  for (char& c : text) c = rng() % 3 == 0 ? '\n' : 'x';
+  for (std::size_t from = 0; from < 32; from += 7) {
+    for (std::size_t n = 0; from + n <= text.size(); n += n < 300 ? 1 : 61) {
+      const char* data = text.data() + from;
+      ASSERT_EQ(uniform::count_newlines(data, n),
+                static_cast<std::size_t>(std::count(data, data + n, '\n')))
+          << n << " bytes from " << from;
+    }
+  }
+}
+
+// Runs the reader as the pipeline does, in one thread with the plain
+// kernel; returns the output and the largest piece it handed over.
+std::pair<std::string, std::size_t> read_and_normalise(std::string_view input,
+                                                       std::size_t piece_size) {
+  uniform::StringSource source(input);
+  uniform::PieceReader reader(source, piece_size);
+  uniform::StringSink out;
+  uniform::PieceBuffer piece;
+  bool continues = false;
+  std::size_t lines = 0;
+  std::size_t largest = 0;
+  for (;;) {
+    const auto next = reader.next(piece, continues, lines);
+    if (next == uniform::PieceReader::Next::end) break;
+    largest = std::max(largest, piece.size());
+    if (next == uniform::PieceReader::Next::long_word) {
+      EXPECT_EQ(reader.stream_word(piece, out), uniform::StreamEnd::complete);
+      continue;
+    }
+    EXPECT_EQ(lines, uniform::count_newlines(piece.data(), piece.size()));
+    uniform::PieceBuffer normalised;
+    uniform::normalise_piece(uniform::reference_kernel,
+                             {piece.data(), piece.size()}, continues,
+                             normalised);
+    out.write(normalised.data(), normalised.size());
+  }
+  EXPECT_FALSE(reader.failed());
+  return {out.bytes, largest};
+}
+
+TEST(PieceReader, WordsLongerThanAPieceAreStreamed) {
+  // Each long word ends in a different way: a separator, a colon after a
+  // digit, a full stop before the end, the end itself; with a trigger
+  // early, late (across a read), or none.
+  const std::string l(5000, 'l');
+  const std::string cases[] = {
+      l + " fim\n",
+      l + "7 fim\n",
+      "7" + l + "\n",
+      l + "ww" + "w" + l + "\n",
+      l + "@" + l + ",x 2\n",
+      l + "5:30 ok",
+      l + ":" + l + "\n",
+      l + "." + l + ".",
+      l + ",",
+      l + ", " + l + " 1",
+      std::string(3000, '9') + ":" + std::string(3000, '9'),
+      l + std::string(2000, '\0') + "http " + l,
+      "a:" + l + "\n:" + l,
+  };
+  for (const std::string& input : cases) {
+    const auto want = test_support::reference(input).output;
+    for (const std::size_t piece_size : {1u, 7u, 1000u}) {
+      const auto [got, largest] = read_and_normalise(input, piece_size);
+      EXPECT_TRUE(got == want)
+          << input.substr(5000, 40) << " in pieces of " << piece_size;
+      // The word is never held whole: a piece, then reads of a piece.
+      EXPECT_LE(largest, 2 * piece_size + 4096) << piece_size;
+    }
+  }
+}
+
+TEST(PieceReader, ShortLinesMakePiecesOfAtMostMaxLines) {
+  struct Case {
+    std::string input;
+    std::size_t max_lines;
+  };
+  const Case cases[] = {
+      {std::string(10000, '\n'), 7},
+      {[] {
+         std::string s;
+         for (int i = 0; i < 5000; ++i) s += "a\n";
+         return s + "tail without newline";
+       }(),
+       100},
+      {"x\ny\nz", 1},
+      {"one line, no newline", 1},
+  };
+  for (const Case& c : cases) {
+    uniform::StringSource source(c.input);
+    uniform::PieceReader reader(source, 1 << 16, c.max_lines);
+    uniform::PieceBuffer piece;
+    bool continues = false;
+    std::size_t lines = 0;
+    std::string joined;
+    while (reader.next(piece, continues, lines) ==
+           uniform::PieceReader::Next::piece) {
+      EXPECT_LE(lines, c.max_lines);
+      EXPECT_EQ(lines, uniform::count_newlines(piece.data(), piece.size()));
+      EXPECT_FALSE(continues);
+      joined.append(piece.data(), piece.size());
+    }
+    std::string want = c.input;
+    if (!want.empty() && want.back() != '\n') want += '\n';
+    EXPECT_TRUE(joined == want) << c.max_lines;
+  }
+}
+
+}  // namespace
