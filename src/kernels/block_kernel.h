@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "kernels/block.h"
 #include "kernels/block_output.h"
 #include "kernels/emitters.h"
 #include "kernels/kernel.h"
@@ -30,8 +31,6 @@
 #include "kernels/word_bits.h"
 
 namespace uniform::block_kernel {
-
-inline constexpr std::size_t block = 64;
 
 // What a scanner finds first in every block, cheaply.
 struct TriggerMasks {

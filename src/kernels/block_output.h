@@ -14,11 +14,10 @@
 #include <cstring>
 
 #include "io/piece_buffer.h"
+#include "kernels/block.h"
 #include "kernels/word_rules.h"
 
 namespace uniform::block_output {
-
-inline constexpr std::size_t block = 64;
 
 // Room past a block for its copy, for the copy after a label, and for what
 // the labels of a block can add: at most one per two bytes, each longer

@@ -68,7 +68,7 @@ constexpr bool tables_match_letter_set() {
     if (joins != (joins_class(static_cast<unsigned char>(b)) == Joins::always))
       return false;
     const bool digit = (classes(b) >> digit_bit & 1) != 0;
-    if (digit != (b >= '0' && b <= '9')) return false;
+    if (digit != rules::is_digit(static_cast<unsigned char>(b))) return false;
   }
   return true;
 }

@@ -12,6 +12,7 @@
 
 #include "kernels/kernel.h"
 #include "rules/byte_classes.h"
+#include "rules/rule_book.h"
 
 namespace uniform {
 
@@ -166,7 +167,7 @@ void normalise_piece(const Kernel& kernel, std::string_view piece,
   // A piece ends with a separator whose rule looks at nothing after it.
   assert(piece.empty() ||
          is_hard_separator(static_cast<unsigned char>(piece.back())) ||
-         piece.back() == ':');
+         rules::looks_before(static_cast<unsigned char>(piece.back())));
   const std::size_t mark = out.size();
   if (kernel.normalise(piece, continues_line, out)) return;
   out.resize(mark);

@@ -12,11 +12,16 @@
 // registers that pass values, and Byte goes by reference.
 #pragma once
 
+#include <array>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <utility>
 
 #include "kernels/block_kernel.h"
 #include "kernels/word_bits.h"
+#include "rules/rule_book.h"
 
 namespace uniform::simd_scanner {
 
@@ -59,6 +64,33 @@ concept Utf8SimdLayer = SimdLayer<S> &&
   { s.pair_letters(a, b) } -> std::same_as<typename S::Bytes>;
 };
 
+// The rules that the scanner spells out rather than deriving. triggers()
+// tells the starts of the sites by their first two bytes, grouped by the
+// second ("ww"; "ft" and "ht"), and the colon's rule is applied on the
+// bits (word_bits.h), by the digits and newlines before it.
+constexpr bool spelt_out_rules_hold() {
+  constexpr auto before = rules::rules_that_look<rules::Looks::before>();
+  return rules::site_triggers.size() == 3 && rules::site_triggers[0] == "www" &&
+         rules::site_triggers[1] == "ftp" &&
+         rules::site_triggers[2] == "http" && rules::at_sign == '@' &&
+         before.size() == 1 && before[0].byte == ':' && before[0].digit;
+}
+static_assert(spelt_out_rules_hold(),
+              "the vector scanner spells these rules out: change it with them");
+
+// The rules that look at the byte after, each a byte that a given byte
+// after it makes a separator (a digit there would need the digits of the
+// next block's bytes).
+inline constexpr auto after_rules =
+    rules::rules_that_look<rules::Looks::after>();
+constexpr bool after_rules_look_for_bytes() {
+  for (const rules::ContextRule& r : after_rules) {
+    if (r.digit) return false;
+  }
+  return true;
+}
+static_assert(after_rules_look_for_bytes());
+
 template <SimdLayer S>
 class SimdScanner {
  public:
@@ -99,12 +131,12 @@ class SimdScanner {
   static void copy64(char* to, const char* from) { S::copy64(to, from); }
 
  private:
-  // Commas and full stops join by the byte after them; the other joining
+  // The bytes of after_rules join by the byte after them; the other joining
   // bytes are the layer's look-up. Sites are looked for only where
   // triggers() saw one start. Each mask goes to bits as soon as it is
   // known, so that few are held at once: 64 bytes take four SSE2 registers,
-  // and compilers mostly keep the order written here. Held all together,
-  // they spilled: the SSE2 kernel ran a third slower on the benchmark corpus.
+  // all the masks at once would not fit in the sixteen there are, and
+  // compilers mostly keep the order written here.
   //
   // In UTF-8 the layer's look-up of the letter set, which is Latin-1's,
   // counts only for the bytes whose top bit is clear: above 0x7F a byte
@@ -122,8 +154,7 @@ class SimdScanner {
     m.digits = simd_.bits(classes.digits);
     const Bytes v1 = simd_.load(p + 1);
     const Bytes marks =
-        simd_.and_not(simd_.eq(v0, comma_), simd_.eq(v1, space_)) |
-        simd_.and_not(simd_.eq(v0, stop_), simd_.eq(v1, newline_));
+        after_marks(v0, v1, std::make_index_sequence<after_rules.size()>());
     if constexpr (utf8) {
       const std::uint64_t leads = simd_.bits(simd_.pair_letters(v0, v1));
       m.joins = simd_.bits(simd_.and_not(classes.joins, v0) | marks) |
@@ -136,23 +167,43 @@ class SimdScanner {
     return m;
   }
 
-  // Where "www", "ftp" or "http" starts: reads 3 bytes past the block.
+  // The bytes that the rules after_rules[R...] make join, by the bytes
+  // after them, v1.
+  template <std::size_t... R>
+  Bytes after_marks(const Bytes& v0, const Bytes& v1,
+                    std::index_sequence<R...>) const {
+    return (simd_.and_not(simd_.eq(v0, Byte(after_rules[R].byte)),
+                          simd_.eq(v1, Byte(after_rules[R].neighbour))) |
+            ...);
+  }
+
+  // Where a site trigger starts: reads rules::trigger_lookahead bytes past
+  // the block.
   Bytes sites(const unsigned char* p) const {
-    const Bytes v0 = simd_.load(p), v1 = simd_.load(p + 1);
-    const Bytes v2 = simd_.load(p + 2);
-    const Bytes t1 = simd_.eq(v1, t_);
-    return (simd_.eq(v0, w_) & simd_.eq(v1, w_) & simd_.eq(v2, w_)) |
-           (simd_.eq(v0, f_) & t1 & simd_.eq(v2, p_)) |
-           (simd_.eq(v0, h_) & t1 & simd_.eq(v2, t_) &
-            simd_.eq(simd_.load(p + 3), p_));
+    std::array<Bytes, rules::trigger_lookahead + 1> v;
+    for (std::size_t k = 0; k < v.size(); ++k) v[k] = simd_.load(p + k);
+    return sites_of(v, std::make_index_sequence<rules::site_triggers.size()>());
+  }
+  template <std::size_t... T>
+  Bytes sites_of(const std::array<Bytes, rules::trigger_lookahead + 1>& v,
+                 std::index_sequence<T...>) const {
+    return (
+        site<T>(v, std::make_index_sequence<rules::site_triggers[T].size()>()) |
+        ...);
+  }
+  template <std::size_t T, std::size_t... K>
+  Bytes site(const std::array<Bytes, rules::trigger_lookahead + 1>& v,
+             std::index_sequence<K...>) const {
+    return (simd_.eq(v[K], Byte(rules::site_triggers[T][K])) & ...);
   }
 
   using Byte = typename S::Byte;
 
   S simd_;
   Bytes zeros_{};
-  Byte zero_{'\0'}, w_{'w'}, f_{'f'}, h_{'h'}, t_{'t'}, p_{'p'}, at_{'@'},
-      colon_{':'}, comma_{','}, stop_{'.'}, space_{' '}, newline_{'\n'};
+  Byte zero_{'\0'}, w_{'w'}, f_{'f'}, h_{'h'}, t_{'t'}, at_{rules::at_sign},
+      colon_{rules::rules_that_look<rules::Looks::before>()[0].byte},
+      newline_{'\n'};
 };
 
 }  // namespace uniform::simd_scanner

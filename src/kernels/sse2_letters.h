@@ -111,7 +111,7 @@ constexpr bool matches_letter_set() {
     const ScalarLanes::Bytes v{byte};
     const bool joins = joins_class(byte) == Joins::always;
     if (joins_always(lanes, v).b != ScalarLanes::mask(joins).b) return false;
-    const bool digit = b >= '0' && b <= '9';
+    const bool digit = rules::is_digit(byte);
     if (digits(lanes, v).b != ScalarLanes::mask(digit).b) return false;
   }
   return true;

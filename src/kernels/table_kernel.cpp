@@ -5,6 +5,7 @@
 
 #include "kernels/kernel.h"
 #include "kernels/trigger_scan.h"
+#include "rules/rule_book.h"
 
 namespace uniform {
 
@@ -13,16 +14,17 @@ namespace {
 // 1 for the bytes that a trigger or a zero byte can start with.
 constexpr std::array<std::uint8_t, 256> candidate_table = [] {
   std::array<std::uint8_t, 256> t{};
-  for (unsigned char b = '0'; b <= '9'; ++b) t[b] = 1;
-  for (char b : {'@', 'w', 'f', 'h', '\0'})
-    t[static_cast<unsigned char>(b)] = 1;
+  for (std::size_t b = 0; b < t.size(); ++b) {
+    t[b] = static_cast<std::uint8_t>(
+        rules::starts_trigger(static_cast<unsigned char>(b)) || b == 0);
+  }
   return t;
 }();
 
 struct TableScanner {
   static std::uint64_t candidates(const unsigned char* p) {
     std::uint64_t m = 0;
-    for (std::size_t i = 0; i < trigger_scan::block; ++i) {
+    for (std::size_t i = 0; i < block; ++i) {
       m |= std::uint64_t{candidate_table[p[i]]} << i;
     }
     return m;

@@ -20,14 +20,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "kernels/block.h"
 #include "kernels/emitters.h"
 #include "kernels/kernel.h"
 #include "kernels/word_rules.h"
 
 namespace uniform::trigger_scan {
 
-inline constexpr std::size_t block = 64;
-inline constexpr std::size_t lookahead = 3;  // "http" reads 3 bytes on
+inline constexpr std::size_t lookahead = rules::trigger_lookahead;
 
 // The words around the candidates, found byte by byte. candidates holds
 // every trigger and zero byte, and may hold some bytes that only start like

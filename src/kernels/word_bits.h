@@ -14,16 +14,21 @@
 
 #include <cstdint>
 
+#include "kernels/block.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
 namespace uniform::word_bits {
 
+static_assert(block == 64, "a mask holds a bit for each byte of a block");
+
 // The bytes of one block of 64 by class, a bit each, as a scanner finds them.
 struct BlockMasks {
   // Bytes that join a word, colons counted in whatever comes before them:
-  // the colon rule looks back, so it is applied here, on the bits.
+  // the colon's rule (rules::context_rules) looks back, so it is applied
+  // here, on the bits, by the digits and the newlines before it.
   std::uint64_t joins = 0;
   std::uint64_t colons = 0;
   std::uint64_t digits = 0;

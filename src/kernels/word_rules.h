@@ -3,28 +3,41 @@
 // Latin-1 text, and in UTF-8 text (Latin1Text and Utf8Text below).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "rules/byte_classes.h"
 #include "rules/classify_word.h"
+#include "rules/rule_book.h"
 #include "rules/utf8_text.h"
 
 namespace uniform::trigger_scan {
 
-inline bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+using rules::is_digit;
+
+// 1 for the bytes that a site trigger starts with.
+inline constexpr std::array<std::uint8_t, 256> site_starts = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (const std::string_view trigger : rules::site_triggers) {
+    t[static_cast<unsigned char>(trigger[0])] = 1;
+  }
+  return t;
+}();
+
+// Whether a site trigger starts at p[i], looking no further than p[n - 1].
+inline bool site_at(const unsigned char* p, std::size_t i, std::size_t n) {
+  return site_starts[p[i]] != 0 && rules::site_at(p, i, n);
+}
 
 // Whether a trigger starts at p[i], looking no further than p[n - 1].
 inline bool trigger_at(const unsigned char* p, std::size_t i, std::size_t n) {
   const unsigned char c = p[i];
-  if (is_digit(c) || c == '@') return true;
-  const std::size_t left = n - i;
-  if (c == 'w') return left >= 3 && p[i + 1] == 'w' && p[i + 2] == 'w';
-  if (c == 'f') return left >= 3 && p[i + 1] == 't' && p[i + 2] == 'p';
-  if (c == 'h') {
-    return left >= 4 && p[i + 1] == 't' && p[i + 2] == 't' && p[i + 3] == 'p';
+  if (is_digit(c) || c == static_cast<unsigned char>(rules::at_sign)) {
+    return true;
   }
-  return false;
+  return site_at(p, i, n);
 }
 
 enum class Candidate { other, trigger, zero_byte };
@@ -42,15 +55,14 @@ inline bool joins_at(const unsigned char* p, std::size_t i,
   switch (joins_table[p[i]]) {
     case Joins::always:
       return true;
-    case Joins::depends:
-      // After a newline a colon opens a line, as at the start of a piece
+    case Joins::depends: {
+      const rules::ContextRule& rule = rules::context_rule(p[i]);
+      if (rule.at == rules::Looks::after) return !rule.separated_by(p[i + 1]);
+      // After a newline a byte opens a line, as at the start of a piece
       // that does not continue one.
-      if (p[i] == ':') {
-        return i == 0 ? continues_line
-                      : !is_digit(p[i - 1]) && p[i - 1] != '\n';
-      }
-      if (p[i] == ',') return p[i + 1] != ' ';
-      return p[i + 1] != '\n';
+      if (i == 0) return continues_line;
+      return !rule.separated_by(p[i - 1]) && p[i - 1] != '\n';
+    }
     default:
       return false;
   }
@@ -133,10 +145,8 @@ Label label_of_triggered(const unsigned char* w, std::size_t n) {
   bool at = false;
   for (std::size_t i = 0; i < n; ++i) {
     const unsigned char c = w[i];
-    if ((c == 'w' || c == 'f' || c == 'h') && trigger_at(w, i, n)) {
-      return site;
-    }
-    at |= c == '@';
+    if (site_at(w, i, n)) return site;
+    at |= c == static_cast<unsigned char>(rules::at_sign);
   }
   return at ? email : Text::number;
 }

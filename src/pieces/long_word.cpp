@@ -4,13 +4,31 @@
 
 #include "rules/byte_classes.h"
 #include "rules/classify_word.h"
+#include "rules/rule_book.h"
 #include "rules/utf8_text.h"
 
 namespace uniform {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+enum class Context { joins, separates, undecided };
+
+// What the rule of p[i], a byte that joins only in context, says of it
+// inside a word: before is the byte before p[0]; at_end, that the line
+// ends after p[n - 1], so that the byte after it is the newline.
+Context context_at(const char* p, std::size_t i, std::size_t n, char before,
+                   bool at_end) {
+  const rules::ContextRule& rule =
+      rules::context_rule(static_cast<unsigned char>(p[i]));
+  char neighbour = i == 0 ? before : p[i - 1];
+  if (rule.at == rules::Looks::after) {
+    if (i + 1 == n && !at_end) return Context::undecided;
+    neighbour = i + 1 == n ? '\n' : p[i + 1];
+  }
+  return rule.separated_by(static_cast<unsigned char>(neighbour))
+             ? Context::separates
+             : Context::joins;
+}
 
 }  // namespace
 
@@ -20,16 +38,10 @@ WordRun run_of_word(const char* p, std::size_t n, char before, bool at_end) {
     // Nearly every byte of a word joins it whatever its neighbours.
     while (i < n && joins_table[u[i]] == Joins::always) ++i;
     if (i == n) return {n, false};
-    const char c = p[i];
     // The reader drops zero bytes, so anything else is a separator.
     if (joins_table[u[i]] != Joins::depends) return {i, true};
-    if (c == ':') {
-      if (is_digit(i == 0 ? before : p[i - 1])) return {i, true};
-      continue;
-    }
-    if (i + 1 == n && !at_end) return {i, false};
-    const char next = i + 1 == n ? '\n' : p[i + 1];
-    if (c == ',' ? next == ' ' : next == '\n') return {i, true};
+    const Context c = context_at(p, i, n, before, at_end);
+    if (c != Context::joins) return {i, c == Context::separates};
   }
 }
 
@@ -53,14 +65,8 @@ WordRun run_of_utf8_word(const char* p, std::size_t n, char before,
       continue;
     }
     if (joins_table[b] != Joins::depends) return {i, true};
-    if (b == ':') {
-      if (is_digit(i == 0 ? before : p[i - 1])) return {i, true};
-      ++i;
-      continue;
-    }
-    if (i + 1 == n && !at_end) return {i, false};
-    const char next = i + 1 == n ? '\n' : p[i + 1];
-    if (b == ',' ? next == ' ' : next == '\n') return {i, true};
+    const Context c = context_at(p, i, n, before, at_end);
+    if (c != Context::joins) return {i, c == Context::separates};
     ++i;
   }
   return {n, false};
@@ -77,11 +83,22 @@ LongWord::LongWord(ByteSink& out, std::size_t hold_limit,
 
 namespace {
 
+// The bytes of a site trigger packed as the last bytes are, newest lowest.
+constexpr std::uint32_t packed(std::string_view trigger) {
+  std::uint32_t v = 0;
+  for (const char c : trigger) v = v << 8 | static_cast<unsigned char>(c);
+  return v;
+}
+
+static_assert(rules::trigger_lookahead < 4, "the last bytes are four");
+
 // Whether the last four bytes, newest lowest, end with a site trigger.
 bool ends_with_site(std::uint32_t last) {
-  return (last & 0xFFFFFF) == 0x777777 ||  // www
-         (last & 0xFFFFFF) == 0x667470 ||  // ftp
-         last == 0x68747470;               // http
+  for (const std::string_view t : rules::site_triggers) {
+    const std::uint32_t mask = t.size() == 4 ? ~0u : (1u << 8 * t.size()) - 1;
+    if ((last & mask) == packed(t)) return true;
+  }
+  return false;
 }
 
 bool contains(std::string_view bytes, std::string_view what) {
@@ -95,7 +112,7 @@ bool contains(std::string_view bytes, std::string_view what) {
 // an earlier add is looked for byte by byte.
 void LongWord::look_for_triggers(std::string_view bytes) {
   const std::size_t n = bytes.size();
-  const std::size_t head = std::min<std::size_t>(n, 3);
+  const std::size_t head = std::min(n, rules::trigger_lookahead);
   std::uint32_t last = last_bytes_;
   for (std::size_t i = 0; i < head; ++i) {
     last = last << 8 | static_cast<unsigned char>(bytes[i]);
@@ -106,16 +123,15 @@ void LongWord::look_for_triggers(std::string_view bytes) {
     last = last << 8 | static_cast<unsigned char>(bytes[i]);
   }
   last_bytes_ = last;
-  if (!site_) {
-    site_ = contains(bytes, "www") || contains(bytes, "ftp") ||
-            contains(bytes, "http");
+  for (const std::string_view t : rules::site_triggers) {
+    site_ = site_ || contains(bytes, t);
   }
   if (site_) return;  // nothing can change the label now
-  at_ = at_ || contains(bytes, "@");
+  at_ = at_ || contains(bytes, {&rules::at_sign, 1});
   if (!digit_) {
     bool digit = false;
     for (const char c : bytes) {
-      digit |= static_cast<unsigned char>(c - '0') < 10;
+      digit |= rules::is_digit(static_cast<unsigned char>(c));
     }
     digit_ = digit;
   }

@@ -6,19 +6,23 @@
 
 #include "pieces/long_word.h"
 #include "rules/byte_classes.h"
+#include "rules/rule_book.h"
 #include "rules/utf8_text.h"
 
 namespace uniform {
 
 namespace {
 
-// A colon is a separator after a digit or at a line's start, and then what
-// follows it does not matter: "1:1:1:..." is cut there.
-bool is_cut_colon(const char* data, std::size_t i, bool continues_line) {
-  return data[i] == ':' &&
-         (i == 0 ? !continues_line
-                 : (data[i - 1] >= '0' && data[i - 1] <= '9') ||
-                       data[i - 1] == '\n');
+// A byte whose rule looks at the byte before it is a separator when that
+// byte makes it one or it starts a line, and then what follows it does not
+// matter: "1:1:1:..." is cut there.
+bool is_separator_by_the_byte_before(const char* data, std::size_t i,
+                                     bool continues_line) {
+  const auto b = static_cast<unsigned char>(data[i]);
+  if (!rules::looks_before(b)) return false;
+  if (i == 0) return !continues_line;
+  const auto before = static_cast<unsigned char>(data[i - 1]);
+  return rules::context_rule(b).separated_by(before) || before == '\n';
 }
 
 // Whether UTF-8 text may be cut after data[i], a byte above 0x7F: after a
@@ -41,7 +45,8 @@ bool is_utf8_cut(const unsigned char* data, std::size_t i, std::size_t n) {
 std::size_t find_cut(const char* data, std::size_t n, bool continues_line) {
   for (std::size_t i = n; i-- > 0;) {
     const auto b = static_cast<unsigned char>(data[i]);
-    if (is_hard_separator(b) || is_cut_colon(data, i, continues_line)) {
+    if (is_hard_separator(b) ||
+        is_separator_by_the_byte_before(data, i, continues_line)) {
       return i + 1;
     }
   }
@@ -52,9 +57,10 @@ std::size_t find_utf8_cut(const char* data, std::size_t n,
                           bool continues_line) {
   const auto* u = reinterpret_cast<const unsigned char*>(data);
   for (std::size_t i = n; i-- > 0;) {
-    if (u[i] >= 0x80 ? is_utf8_cut(u, i, n)
-                     : is_hard_separator(u[i]) ||
-                           is_cut_colon(data, i, continues_line)) {
+    if (u[i] >= 0x80
+            ? is_utf8_cut(u, i, n)
+            : is_hard_separator(u[i]) ||
+                  is_separator_by_the_byte_before(data, i, continues_line)) {
       return i + 1;
     }
   }
@@ -252,8 +258,8 @@ StreamEnd PieceReader::stream_word(PieceBuffer& piece, ByteSink& out) {
   std::size_t rest = run.joined;
   // A colon after a digit ends the word, but at the start of a piece it
   // would read as joining: it is written here instead.
-  if (run.ended && piece.data()[rest] == ':') {
-    if (!out.write(":", 1)) return StreamEnd::write_failed;
+  if (run.ended && is_separator_by_the_byte_before(piece.data(), rest, false)) {
+    if (!out.write(piece.data() + rest, 1)) return StreamEnd::write_failed;
     ++rest;
   }
   carry_.clear();

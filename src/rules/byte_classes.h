@@ -1,6 +1,6 @@
 // Byte classes that the fast paths look up instead of applying the word
-// rules one test at a time. Derived from the letter set, so they cannot
-// drift from it.
+// rules one test at a time. Derived from the letter set and the rule book,
+// so they cannot drift from them.
 #pragma once
 
 #include <array>
@@ -8,22 +8,24 @@
 #include <cstdint>
 
 #include "rules/language_res.h"
+#include "rules/rule_book.h"
 
 namespace uniform {
 
 enum class Joins : std::uint8_t {
   never,    // a separator in every context: a piece may be cut after it
-  always,   // the letter set, '/' and '@'
-  depends,  // ':' ',' '.': the neighbouring bytes decide
+  always,   // the letter set and rules::always_joining
+  depends,  // rules::context_rules: a neighbouring byte decides
   zero,     // dropped before the rules apply
 };
 
 constexpr Joins joins_class(unsigned char b) {
   if (b == 0) return Joins::zero;
-  if (letter(static_cast<char>(b)) != 0 || b == '/' || b == '@') {
-    return Joins::always;
+  if (letter(static_cast<char>(b)) != 0) return Joins::always;
+  for (const char c : rules::always_joining) {
+    if (b == static_cast<unsigned char>(c)) return Joins::always;
   }
-  if (b == ':' || b == ',' || b == '.') return Joins::depends;
+  if (rules::has_context_rule(b)) return Joins::depends;
   return Joins::never;
 }
 

@@ -1,28 +1,17 @@
 #include "rules/classify_word.h"
 
+#include "rules/rule_book.h"
+
 namespace uniform {
 
-namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool has_digit(std::string_view word) {
-  for (char c : word) {
-    if (is_digit(c)) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 std::string_view label_for(std::string_view word) {
-  const auto npos = std::string_view::npos;
-  if (word.find("www") != npos || word.find("ftp") != npos ||
-      word.find("http") != npos) {
-    return site_label;
+  for (const std::string_view trigger : rules::site_triggers) {
+    if (word.find(trigger) != std::string_view::npos) return site_label;
   }
-  if (word.find('@') != npos) return email_label;
-  if (has_digit(word)) return number_label;
+  if (word.find(rules::at_sign) != std::string_view::npos) return email_label;
+  for (const char c : word) {
+    if (rules::is_digit(static_cast<unsigned char>(c))) return number_label;
+  }
   return {};
 }
 

@@ -2,36 +2,30 @@
 
 #include "rules/classify_word.h"
 #include "rules/is_letter.h"
+#include "rules/rule_book.h"
 
 namespace uniform {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+// Whether the byte at position i of sent joins the current word: see
+// scan_sentence.h for what sent holds.
+bool joins_word(std::string_view sent, std::size_t i, bool continues_line) {
+  const auto b = static_cast<unsigned char>(sent[i]);
+  if (is_letter(sent[i]) != FALSE) return true;
+  for (const char c : rules::always_joining) {
+    if (b == static_cast<unsigned char>(c)) return true;
+  }
+  if (!rules::has_context_rule(b)) return false;
+  const rules::ContextRule& rule = rules::context_rule(b);
+  if (rule.at == rules::Looks::after) {
+    return !rule.separated_by(static_cast<unsigned char>(sent[i + 1]));
+  }
+  if (i == 0) return continues_line;
+  return !rule.separated_by(static_cast<unsigned char>(sent[i - 1]));
+}
 
 }  // namespace
-
-bool joins_word(std::string_view sent, std::size_t i, bool continues_line) {
-  const char c = sent[i];
-  if (is_letter(c) != FALSE) return true;
-  switch (c) {
-    case '/':
-    case '@':
-      return true;
-    case ':':
-      // A colon after a digit separates "12:30"; one that opens a line too.
-      if (i == 0) return continues_line;
-      return !is_digit(sent[i - 1]);
-    case ',':
-      // Only a following space makes a comma a separator: "1,5" is one word.
-      return sent[i + 1] != ' ';
-    case '.':
-      // Only the full stop that ends the line is left out of the word.
-      return sent[i + 1] != '\n';
-    default:
-      return false;
-  }
-}
 
 void scan_sentence(std::string_view sent, std::string& word, ByteWriter& out,
                    bool continues_line) {

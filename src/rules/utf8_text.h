@@ -11,8 +11,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "rules/byte_classes.h"
+#include "rules/rule_book.h"
 
 namespace uniform::utf8 {
 
@@ -36,6 +38,26 @@ constexpr unsigned char lead_of(unsigned char latin1) {
 constexpr unsigned char continuation_of(unsigned char latin1) {
   return static_cast<unsigned char>(0x80 | (latin1 & 0x3F));
 }
+
+// What the reading above rests on: every byte that a rule names is ASCII.
+constexpr bool rules_name_ascii_only() {
+  for (const std::string_view t : rules::site_triggers) {
+    for (const char c : t) {
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+  }
+  for (const rules::ContextRule& r : rules::context_rules) {
+    if (static_cast<unsigned char>(r.byte) >= 0x80 ||
+        static_cast<unsigned char>(r.neighbour) >= 0x80) {
+      return false;
+    }
+  }
+  for (const char c : rules::always_joining) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return static_cast<unsigned char>(rules::at_sign) < 0x80;
+}
+static_assert(rules_name_ascii_only());
 
 // Whether lead and cont, two bytes in a row, are a two-byte letter of the
 // set: the only bytes above 0x7F that join a word in UTF-8 text.
