@@ -163,7 +163,7 @@ static_assert(block_kernel::Utf8BlockScanner<Avx2Scanner>);
 [[gnu::target("avx2")]] bool holds_digit_or_at(const unsigned char* p) {
   const Avx2 simd;
   const Avx2::Bytes v = simd.load(p);
-  return simd.any(simd.digits(v) | simd.eq(v, Avx2::Byte('@')));
+  return simd.any(simd.digits(v) | simd.eq(v, Avx2::Byte(rules::at_sign)));
 }
 
 // Each way is instantiated inside a function compiled for the target, so

@@ -15,11 +15,13 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "kernels/block_kernel.h"
 #include "kernels/kernel.h"
 #include "kernels/label_lists.h"
 #include "kernels/nibble_classes.h"
+#include "kernels/simd_scanner.h"
 #include "kernels/word_bits.h"
 
 // What every function that touches a register here is compiled for, the
@@ -117,9 +119,8 @@ class Avx512Scanner {
     m.newlines = eq(v0, newline_);
     m.ats = eq(v0, at_);
     m.digits = digits(v0);
-    const __mmask64 marks =
-        _mm512_mask_cmpneq_epi8_mask(eq(v0, comma_), v1, space_) |
-        _mm512_mask_cmpneq_epi8_mask(eq(v0, stop_), v1, newline_);
+    const __mmask64 marks = after_marks(
+        v0, v1, std::make_index_sequence<simd_scanner::after_rules.size()>());
     const __mmask64 always = joins_always(v0);
     if constexpr (utf8) {
       const std::uint64_t leads = pair_letters(v0, v1);
@@ -134,7 +135,18 @@ class Avx512Scanner {
     return m;
   }
 
-  // Where "www", "ftp" or "http" starts: reads 3 bytes past the block.
+  // The bytes that the rules that look at the byte after make join.
+  template <std::size_t... R>
+  [[UNIFORM_AVX512]] __mmask64 after_marks(__m512i v0, __m512i v1,
+                                           std::index_sequence<R...>) const {
+    using simd_scanner::after_rules;
+    return (_mm512_mask_cmpneq_epi8_mask(eq(v0, byte(after_rules[R].byte)), v1,
+                                         byte(after_rules[R].neighbour)) |
+            ...);
+  }
+
+  // Where "www", "ftp" or "http" starts, spelt out as simd_scanner.h's
+  // spelt_out_rules_hold checks: reads 3 bytes past the block.
   [[UNIFORM_AVX512]] __mmask64 sites(const unsigned char* p, __m512i v0,
                                      __m512i v1) const {
     const __m512i v2 = load(p + 2), v3 = load(p + 3);
@@ -158,8 +170,8 @@ class Avx512Scanner {
   __m512i zero_digit_ = byte('0');
   __m512i ten_ = byte(10);
   __m512i w_ = byte('w'), f_ = byte('f'), h_ = byte('h'), t_ = byte('t'),
-          p_ = byte('p'), at_ = byte('@'), colon_ = byte(':'),
-          comma_ = byte(','), stop_ = byte('.'), space_ = byte(' '),
+          p_ = byte('p'), at_ = byte(rules::at_sign),
+          colon_ = byte(rules::rules_that_look<rules::Looks::before>()[0].byte),
           newline_ = byte('\n'), c2_ = byte(static_cast<char>(0xC2)),
           c3_ = byte(static_cast<char>(0xC3));
   std::uint64_t zeros_ = 0;
@@ -173,7 +185,8 @@ static_assert(label_lists::ListScanner<Avx512Scanner>);
   const __m512i v = _mm512_loadu_si512(p);
   const __mmask64 digits = _mm512_cmplt_epu8_mask(
       _mm512_sub_epi8(v, _mm512_set1_epi8('0')), _mm512_set1_epi8(10));
-  return (digits | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('@'))) != 0;
+  return (digits |
+          _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(rules::at_sign))) != 0;
 }
 
 // Each way instantiated inside a function compiled for the target, so that

@@ -26,13 +26,12 @@
 #include <string_view>
 
 #include "io/piece_buffer.h"
+#include "kernels/block.h"
 #include "kernels/block_kernel.h"
 #include "kernels/word_bits.h"
 #include "kernels/word_rules.h"
 
 namespace uniform::label_lists {
-
-inline constexpr std::size_t block = 64;
 
 // A stretch of blocks that goes through the three passes together: its
 // lists and its input stay in the first-level cache.
