@@ -119,7 +119,11 @@ std::uint64_t normalise_stream(const ReadFunction& read,
 // (output_path, or INPUT.uniform when empty) is written beside its place
 // and put there once whole, with the input's permission bits; on any
 // failure, or on Cancelled, no new output is left and an earlier one is as
-// it was. Returns the number of lines. Throws FileError.
+// it was. It installs no signal handler: on Linux the new output has no
+// name until it is whole, so a process that dies meanwhile leaves nothing;
+// where the file system makes no unnamed file, a hidden one beside the
+// output stays after a death by signal. As root, the output takes the
+// input's owner and group. Returns the number of lines. Throws FileError.
 std::uint64_t normalise_file(const std::string& input_path,
                              const std::string& output_path = {},
                              const Options& options = {});
