@@ -66,7 +66,9 @@ class Avx512Scanner {
     note_zeros(load(p));
   }
 
-  bool saw_zero() const { return zeros_ != 0; }
+  [[UNIFORM_AVX512]] bool saw_zero() const {
+    return _mm512_testn_epi8_mask(least_, least_) != 0;
+  }
 
   [[UNIFORM_AVX512]] static void copy64(char* to, const char* from) {
     _mm512_storeu_si512(to, _mm512_loadu_si512(from));
@@ -86,8 +88,10 @@ class Avx512Scanner {
   [[UNIFORM_AVX512]] __mmask64 digits(__m512i v) const {
     return _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, zero_digit_), ten_);
   }
+  // The least byte seen so far: a vector operation a block, where a mask
+  // would go through a general register.
   [[UNIFORM_AVX512]] void note_zeros(__m512i v) {
-    zeros_ |= _mm512_testn_epi8_mask(v, v);
+    least_ = _mm512_min_epu8(least_, v);
   }
 
   // The letter set, '/' and '@': the bytes whose two entries share a bit.
@@ -163,7 +167,13 @@ class Avx512Scanner {
         __mmask16(0xFFFF),
         _mm_load_si128(reinterpret_cast<const __m128i*>(t.data())));
   }
-  [[UNIFORM_AVX512]] static __m512i byte(char c) { return _mm512_set1_epi8(c); }
+  // Held in a register (or on the stack) rather than rebuilt at each use,
+  // which GCC otherwise does for some, in the loop, with two instructions.
+  [[UNIFORM_AVX512]] static __m512i byte(char c) {
+    __m512i v = _mm512_set1_epi8(c);
+    asm("" : "+v"(v));
+    return v;
+  }
 
   __m512i low_table_, high_table_, c2_high_table_, c3_high_table_;
   __m512i nibble_ = byte(0x0F);
@@ -174,7 +184,7 @@ class Avx512Scanner {
           colon_ = byte(rules::rules_that_look<rules::Looks::before>()[0].byte),
           newline_ = byte('\n'), c2_ = byte(static_cast<char>(0xC2)),
           c3_ = byte(static_cast<char>(0xC3));
-  std::uint64_t zeros_ = 0;
+  __m512i least_ = byte(static_cast<char>(0xFF));
 };
 
 static_assert(block_kernel::Utf8BlockScanner<Avx512Scanner>);

@@ -38,8 +38,11 @@ namespace uniform::label_lists {
 inline constexpr std::size_t stretch_blocks = 64;
 
 // Labels listed in every block whatever it holds; a block holds at most 32.
-inline constexpr unsigned slots = 2;
+inline constexpr unsigned slots = 4;
 inline constexpr std::size_t most_labels = stretch_blocks * block / 2;
+
+// How far ahead of its block pass one asks for the input.
+inline constexpr std::size_t prefetch_distance = 1024;
 
 // Positions are stored in 32 bits; larger pieces take the other way.
 inline constexpr std::size_t largest_piece = std::size_t{1} << 31;
@@ -113,6 +116,10 @@ void find_labels(Scanner& scanner, Blocks& blocks_of, const unsigned char* p,
   s.count = 0;
   for (std::size_t b = 0; b < blocks; ++b) {
     const auto pos = static_cast<std::uint32_t>(first + b * block);
+    // The hardware's prefetch alone leaves this loop waiting on the input
+    // (on the machine measured); the copy-and-patch loop, slower a block,
+    // waits less.
+    __builtin_prefetch(p + pos + prefetch_distance);
     scanner.note_zeros(p + pos);
     const word_bits::WordMasks w =
         word_bits::find_words(blocks_of.masks(scanner, p + pos, true), carry);
@@ -228,12 +235,15 @@ bool normalise(std::string_view piece, bool continues_line, PieceBuffer& out) {
 }
 
 // Whether a piece is dense enough in triggers for the lists to pay: the
-// share of its first blocks that hold a digit or an '@', told by has(p)
-// for the block at p.
+// share of its first blocks that hold a digit or an '@', told by has(p) for
+// the block at p. Text changes its density over a few kilobytes, so a few
+// kilobytes are looked at; blocks spread over the whole piece would choose
+// better, but their reads, far apart and not yet needed, cost more than
+// that gains.
 template <class Has>
 bool dense_piece(std::string_view piece, Has has) {
-  constexpr std::size_t looked_at = 16;
-  constexpr std::size_t enough = 4;  // of looked_at
+  constexpr std::size_t looked_at = 64;
+  constexpr std::size_t enough = 12;  // of looked_at
   const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
   if (piece.size() < looked_at * block || piece.size() >= largest_piece) {
     return false;
