@@ -64,47 +64,6 @@ TEST(PieceReader, DropsZeroBytes) {
   }
 }
 
-TEST(PieceReader, CountsNewlines) {
-  // Counts are kept a byte wide, a row of 32 of them, for up to 255 rows:
-  // runs of newlines longer than that, and the edges of rows and of runs of
-  // rows, must not lose a count.
-  struct Case {
-    std::string data;
-    std::size_t newlines;
-  };
-  const Case cases[] = {
-      {"", 0},
-      {"\n", 1},
-      {"a\nb\n", 2},
-      {std::string(31, '\n'), 31},
-      {std::string(32, '\n'), 32},
-      {std::string(33, '\n'), 33},
-      {std::string(255 * 32 - 1, '\n'), 255 * 32 - 1},
-      {std::string(255 * 32, '\n'), 255 * 32},
-      {std::string(255 * 32 + 1, '\n'), 255 * 32 + 1},
-      {std::string(2 * 255 * 32 + 33, '\n'), 2 * 255 * 32 + 33},
-      {std::string(100000, '\n'), 100000},
-      {std::string(100000, 'x') + "\n", 1},
-      {std::string("\n\xFF\x8A\n", 4), 2},  // only 0x0A counts
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(uniform::count_newlines(c.data.data(), c.data.size()), c.newlines)
-        << c.data.size() << " bytes";
-  }
-  // Every length around those edges, from every alignment.
-  std::mt19937 rng(5);
-  std::string text(3 * 255 * 32, 'x');
-  for (char& c : text) c = rng() % 3 == 0 ? '\n' : 'x';
-  for (std::size_t from = 0; from < 32; from += 7) {
-    for (std::size_t n = 0; from + n <= text.size(); n += n < 300 ? 1 : 61) {
-      const char* data = text.data() + from;
-      ASSERT_EQ(uniform::count_newlines(data, n),
-                static_cast<std::size_t>(std::count(data, data + n, '\n')))
-          << n << " bytes from " << from;
-    }
-  }
-}
-
 // Runs the reader as the pipeline does, in one thread with the plain
 // kernel; returns the output and the largest piece it handed over.
 std::pair<std::string, std::size_t> read_and_normalise(std::string_view input,

@@ -140,4 +140,45 @@ TEST(WordBits, WordsAcrossBlocks) {
   }
 }
 
+// x - y - borrow in, as one number twice as wide: the result's low half,
+// and whether it went below zero.
+struct Difference {
+  std::uint64_t value;
+  std::uint64_t borrow;
+};
+
+#if defined(__SIZEOF_INT128__)
+Difference wide_difference(std::uint64_t x, std::uint64_t y,
+                           std::uint64_t borrow) {
+  using Wide = unsigned __int128;
+  const Wide d = Wide{x} - Wide{y} - Wide{borrow};
+  return {static_cast<std::uint64_t>(d), static_cast<std::uint64_t>(d >> 127)};
+}
+
+// The subtraction with borrow, the processor's and the portable one, on
+// the values where a borrow comes out or not by one.
+TEST(WordBits, SubtractionWithBorrow) {
+  using uniform::word_bits::subtract;
+  using uniform::word_bits::subtract_portable;
+  constexpr std::uint64_t top = ~std::uint64_t{0};
+  std::vector<std::uint64_t> values = {0,       1,       2,          top,
+                                       top - 1, top / 2, top / 2 + 1};
+  std::mt19937_64 rng(17);
+  for (int i = 0; i < 200; ++i) values.push_back(rng() >> (rng() % 64));
+  for (const std::uint64_t x : values) {
+    for (const std::uint64_t y : values) {
+      for (const std::uint64_t borrow : {0u, 1u}) {
+        const Difference want = wide_difference(x, y, borrow);
+        for (const auto f : {subtract, subtract_portable}) {
+          std::uint64_t b = borrow;
+          ASSERT_EQ(f(x, y, b), want.value)
+              << x << " - " << y << " - " << borrow;
+          ASSERT_EQ(b, want.borrow) << x << " - " << y << " - " << borrow;
+        }
+      }
+    }
+  }
+}
+#endif
+
 }  // namespace

@@ -65,8 +65,16 @@ inline bool labelled_word_open(const Carry& c) {
   return (c.joins_top & ~c.no_trigger) != 0;
 }
 
-// x - y - borrow, with the borrow out left in borrow: one subtract with
-// borrow where the processor has it.
+// x - y - borrow, with the borrow out left in borrow, for any processor.
+inline std::uint64_t subtract_portable(std::uint64_t x, std::uint64_t y,
+                                       std::uint64_t& borrow) {
+  const std::uint64_t d = x - y;
+  const std::uint64_t r = d - borrow;
+  borrow = std::uint64_t{x < y} | std::uint64_t{d < borrow};
+  return r;
+}
+
+// The same, by one subtract with borrow where the processor has it.
 inline std::uint64_t subtract(std::uint64_t x, std::uint64_t y,
                               std::uint64_t& borrow) {
 #if defined(__x86_64__)
@@ -74,10 +82,7 @@ inline std::uint64_t subtract(std::uint64_t x, std::uint64_t y,
   borrow = _subborrow_u64(static_cast<unsigned char>(borrow), x, y, &r);
   return r;
 #else
-  const std::uint64_t d = x - y;
-  const std::uint64_t r = d - borrow;
-  borrow = std::uint64_t{x < y} | std::uint64_t{d < borrow};
-  return r;
+  return subtract_portable(x, y, borrow);
 #endif
 }
 

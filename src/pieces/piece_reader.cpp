@@ -1,10 +1,10 @@
 #include "pieces/piece_reader.h"
 
-#include <cstdint>
 #include <cstring>
 #include <string_view>
 
 #include "pieces/long_word.h"
+#include "pieces/newline_count.h"
 #include "rules/byte_classes.h"
 #include "rules/rule_book.h"
 #include "rules/utf8_text.h"
@@ -65,38 +65,6 @@ std::size_t find_utf8_cut(const char* data, std::size_t n,
     }
   }
   return 0;
-}
-
-// Every byte read is counted, so the count runs in the widest registers the
-// processor has: on x86-64 a copy of it for AVX2 is chosen when the program
-// loads, where the system's loader can choose (ELF).
-#if defined(__x86_64__) && defined(__ELF__)
-#define WIDEST_REGISTERS __attribute__((target_clones("avx2", "default")))
-#else
-#define WIDEST_REGISTERS
-#endif
-WIDEST_REGISTERS std::size_t count_newlines(const char* data, std::size_t n) {
-  // Into byte-wide counters, a row of them as wide as a register, for as
-  // many rows as cannot overflow them: compilers make one compare and one
-  // subtract per register of bytes of that, and add the counters up once
-  // per 255 rows. A single byte-wide sum (or std::count) is added up, or
-  // widened, far more often.
-  constexpr std::size_t row = 32;
-  constexpr std::size_t rows = 255;
-  std::size_t total = 0;
-  while (n >= row) {
-    const std::size_t k = n / row < rows ? n / row : rows;
-    n -= k * row;
-    std::uint8_t counts[row] = {};
-    for (std::size_t r = 0; r < k; ++r, data += row) {
-      for (std::size_t i = 0; i < row; ++i) {
-        counts[i] = static_cast<std::uint8_t>(counts[i] + (data[i] == '\n'));
-      }
-    }
-    for (const std::uint8_t c : counts) total += c;
-  }
-  for (std::size_t i = 0; i < n; ++i) total += data[i] == '\n';
-  return total;
 }
 
 std::size_t drop_zero_bytes(char* data, std::size_t n) {

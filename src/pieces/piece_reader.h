@@ -7,6 +7,7 @@
 #include "io/byte_source.h"
 #include "io/piece_buffer.h"
 #include "io/stream_end.h"
+#include "pieces/newline_count.h"
 #include "rules/encoding.h"
 
 namespace uniform {
@@ -22,9 +23,6 @@ std::size_t find_cut(const char* data, std::size_t n, bool continues_line);
 // (utf8_text.h): never between the two bytes of a Latin-1 letter, nor
 // where a zero byte hides which bytes pair.
 std::size_t find_utf8_cut(const char* data, std::size_t n, bool continues_line);
-
-// The newline bytes in data[0, n).
-std::size_t count_newlines(const char* data, std::size_t n);
 
 // Removes the zero bytes of data[0, n), keeping the order of the others;
 // returns how many are left. The rules read across zero bytes as if they
