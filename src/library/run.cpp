@@ -1,7 +1,5 @@
 #include "library/run.h"
 
-#include "pieces/pipeline.h"
-
 namespace uniform::library {
 
 namespace {
@@ -29,17 +27,18 @@ class CancellableSource final : public ByteSource {
   bool stopped_ = false;
 };
 
-// A text of a few pieces is done before threads would have started.
-constexpr std::uint64_t small_text = 4 * PipelineOptions::default_piece_size;
-
 }  // namespace
+
+unsigned threads_for(const Options& options, std::uint64_t size_hint) {
+  return size_hint <= single_thread_limit ? 1 : options.threads;
+}
 
 StreamEnd run(ByteSource& input, ByteSink& output, const Options& options,
               std::uint64_t* lines, std::uint64_t size_hint) {
   CancellableSource source(input, options.cancelled);
   PipelineOptions pipeline;
   pipeline.encoding = options.utf8 ? Encoding::utf8 : Encoding::latin1;
-  pipeline.threads = size_hint <= small_text ? 1 : options.threads;
+  pipeline.threads = threads_for(options, size_hint);
   const StreamEnd end =
       normalise_stream(source, output, nullptr, pipeline, lines);
   if (source.stopped()) throw Cancelled();

@@ -7,9 +7,18 @@
 #include "io/byte_sink.h"
 #include "io/byte_source.h"
 #include "io/stream_end.h"
+#include "pieces/pipeline.h"
 #include "uniform/normalise.h"
 
 namespace uniform::library {
+
+// A text of at most this many bytes is done before threads would have
+// started: it runs on the calling thread.
+inline constexpr std::uint64_t single_thread_limit =
+    4 * PipelineOptions::default_piece_size;
+
+// The threads a run of size_hint bytes may use (PipelineOptions::threads).
+unsigned threads_for(const Options& options, std::uint64_t size_hint);
 
 // Runs the pipeline from input to output. Throws Cancelled once
 // options.cancelled has said to stop; a read or write failure is returned.
