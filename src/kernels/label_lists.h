@@ -38,7 +38,7 @@ namespace uniform::label_lists {
 inline constexpr std::size_t stretch_blocks = 64;
 
 // Labels listed in every block whatever it holds; a block holds at most 32.
-inline constexpr unsigned slots = 4;
+inline constexpr unsigned slots = 4;  // even: see list_ends
 inline constexpr std::size_t most_labels = stretch_blocks * block / 2;
 
 // How far ahead of its block pass one asks for the input.
@@ -90,13 +90,24 @@ void opaque(T& v) {
 inline void list_ends(std::uint64_t ends, std::uint32_t pos, Stretch& s) {
   std::uint32_t* at = s.ends + s.count;
   s.count += static_cast<unsigned>(std::popcount(ends));
-  for (unsigned i = 0; i < slots; ++i) {
-    at[i] = pos + static_cast<std::uint32_t>(std::countr_zero(ends));
+  // Two ends to each 8-byte store: GCC would otherwise gather the four
+  // into a vector register for one store, with four more instructions on
+  // the vector units, which this loop is short of.
+  for (unsigned i = 0; i < slots; i += 2) {
+    std::uint64_t pair =
+        pos + static_cast<std::uint32_t>(std::countr_zero(ends));
     ends &= ends - 1;
     // Hides from the compiler that ends may be zero now: knowing it, GCC
     // leaves the loop by a branch at each slot, the branch that the fixed
     // slots are there to avoid.
     opaque(ends);
+    pair |=
+        std::uint64_t{pos + static_cast<std::uint32_t>(std::countr_zero(ends))}
+        << 32;
+    ends &= ends - 1;
+    opaque(ends);
+    opaque(pair);
+    std::memcpy(at + i, &pair, sizeof pair);
   }
   if (ends != 0) [[unlikely]] {
     at += slots;
