@@ -15,9 +15,16 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-# The files the repository holds, without any build folder.
-(cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
-  xargs -0 tar -cf - --no-recursion) | (mkdir "$tmp/src" && tar -xf - -C "$tmp/src")
+# The files the repository holds, without any build folder; where git is
+# missing (a tree unpacked or cloned elsewhere), the tree less build/.
+mkdir "$tmp/src"
+if command -v git >/dev/null && git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
+  (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
+    xargs -0 tar -cf - --no-recursion) | tar -xf - -C "$tmp/src"
+else
+  (cd "$source_dir" && tar -cf - --exclude=./build --exclude=./.git .) |
+    tar -xf - -C "$tmp/src"
+fi
 
 /usr/bin/python3 -m venv --system-site-packages "$tmp/venv" >"$tmp/venv.log" 2>&1 ||
   { cat "$tmp/venv.log" >&2; fail "python3 -m venv"; }
