@@ -13,7 +13,13 @@
 
 namespace {
 
-using uniform::looks_like_utf8;
+// Whether window, the first bytes of an input, looks like UTF-8 text.
+bool looks_like_utf8(std::string_view window) {
+  uniform::Utf8Judge judge;
+  judge.take(window);
+  return judge.looks_like_utf8();
+}
+
 using uniform::Utf8Sniffer;
 
 // News prose as an editor writes it today: this file is UTF-8, so the

@@ -8,8 +8,6 @@
 set(windows_dir "${PROJECT_BINARY_DIR}/windows")
 set(windows_exe "${windows_dir}/src/uniform.exe")
 set(windows_cat_exe "${windows_dir}/src/uniformcat.exe")
-# The path that earlier versions of this file cached, outside the build folder.
-unset(UNIFORM_WINDOWS_EXE CACHE)
 
 set(wine_dir "${CMAKE_CURRENT_BINARY_DIR}/wine")
 set(wine_env

@@ -11,7 +11,6 @@ namespace uniform {
 class PieceBuffer {
  public:
   PieceBuffer() = default;
-  explicit PieceBuffer(std::size_t capacity) { reserve(capacity); }
 
   char* data() { return data_.get(); }
   const char* data() const { return data_.get(); }

@@ -52,12 +52,6 @@ void Utf8Judge::take(std::string_view bytes) {
   }
 }
 
-bool looks_like_utf8(std::string_view window) {
-  Utf8Judge judge;
-  judge.take(window);
-  return judge.looks_like_utf8();
-}
-
 Utf8Sniffer::Utf8Sniffer(ByteSource& raw, ByteSink& warnings,
                          std::string warning, std::size_t window)
     : raw_(raw),

@@ -57,9 +57,6 @@ class Utf8Judge {
   bool ruled_out_ = false;
 };
 
-// Whether window, the first bytes of an input, looks like UTF-8 text.
-bool looks_like_utf8(std::string_view window);
-
 // Passes the reads of a source through unchanged, judging their first
 // window bytes on the way, so that a stream (a pipe, a FIFO) is read once.
 // As soon as the window is whole, or the input ends before it is, a

@@ -193,8 +193,8 @@ bool normalise(std::string_view piece, bool continues_line, PieceBuffer& out) {
     if (first.triggers == 0 && !word_bits::labelled_word_open(carry)) {
       // A run of blocks that are only copied, in a loop of its own: what
       // the run leaves to the next block is its last byte alone, worked
-      // out once, and the carry stays out of the loop. Kept in the main
-      // loop, it was stored anew for every block.
+      // out once, and the carry stays out of the loop, where the main loop
+      // would store it anew for every block.
       do {
         pos += block;
         if (pos + 2 * block > n) break;

@@ -216,9 +216,9 @@ class Pipeline {
 
   // A worker waits for a piece on a signal of its own, so that the one
   // woken for the next piece is the one that went idle last, whose cache
-  // still holds the slots it used. Woken the other way round, the oldest
-  // waiter first, every piece went to another core, and the workers that
-  // the input's rate did not need still took turns.
+  // still holds the slots it used; the oldest waiter first would send
+  // every piece to another core, and the workers that the input's rate
+  // does not need would still take turns.
   struct Worker {
     Pipeline* pipeline = nullptr;
     std::condition_variable wake;
