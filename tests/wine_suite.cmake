@@ -51,6 +51,28 @@ add_test(NAME wine.build
 set_tests_properties(wine.build PROPERTIES
                      FIXTURES_SETUP wine SKIP_RETURN_CODE 77 TIMEOUT 900)
 
+# The kernel tests of the Windows build (tests/windows), in three parts
+# that run side by side: each kernel on Latin-1 pieces, on UTF-8 pieces,
+# and the rest. Skipped where the build has none (no GoogleTest sources).
+set(windows_kernel_tests "${windows_dir}/tests/windows/kernel_tests.exe")
+foreach(name_and_part "latin1_pieces=Kernel.*" "utf8_pieces=Utf8Kernel.*"
+        "rest=-Kernel.*:Utf8Kernel.*")
+  string(REPLACE "=" ";" name_and_part "${name_and_part}")
+  list(GET name_and_part 0 name)
+  list(GET name_and_part 1 part)
+  add_test(NAME wine.kernel_tests.${name}
+           COMMAND sh -c [[
+             if [ ! -e "$1" ]; then
+               echo "skipped: the Windows build has no kernel tests (GoogleTest's sources, in /usr/src/googletest, are missing)"
+               exit 77
+             fi
+             exec wine "$1" --gtest_brief=1 "--gtest_filter=$2"
+           ]] sh "${windows_kernel_tests}" "${part}")
+  set_tests_properties(wine.kernel_tests.${name} PROPERTIES
+                       ENVIRONMENT "${wine_env}" FIXTURES_REQUIRED wine
+                       SKIP_RETURN_CODE 77 TIMEOUT 900)
+endforeach()
+
 gtest_discover_tests(e2e_tests TEST_PREFIX "wine." TEST_LIST wine_e2e_tests)
 gtest_discover_tests(uniformcat_tests TEST_PREFIX "wine."
                      TEST_LIST wine_uniformcat_tests)
