@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -74,15 +77,36 @@ TEST(NormaliseInto, WorstGrowthFitsTheBound) {
   EXPECT_THROW(uniform::normalised_capacity(SIZE_MAX), std::length_error);
 }
 
-TEST(NormaliseInto, CancelStopsTheCall) {
+TEST(NormaliseInto, CancelIsAskedBeforeTheFirstRead) {
   const std::string text = big_text();
   int asked = 0;
   uniform::Options options;
-  options.cancelled = [&] { return ++asked == 3; };
+  options.cancelled = [&] { return ++asked == 1; };
   std::string out(uniform::normalised_capacity(text.size()), '\0');
   EXPECT_THROW(uniform::normalise_into(text, out.data(), options),
                uniform::Cancelled);
-  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(asked, 1);
+}
+
+// A slow source: the check comes again every few milliseconds, and the
+// call stops at the first true, long before the input's end.
+TEST(NormaliseStream, CancelIsAskedAgainWhileTheInputComes) {
+  int asked = 0, reads = 0;
+  uniform::Options options;
+  options.threads = 2;
+  options.cancelled = [&] { return ++asked == 4; };
+  const auto slow = [&](char* data, std::size_t) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ++reads;
+    std::memcpy(data, "12 ab\n", 6);
+    return 6L;
+  };
+  const auto take_all = [](const char*, std::size_t) { return true; };
+  EXPECT_THROW(uniform::normalise_stream(slow, take_all, options),
+               uniform::Cancelled);
+  EXPECT_EQ(asked, 4);
+  EXPECT_GE(reads, 10);    // not asked on every read
+  EXPECT_LT(reads, 2000);  // but within a few milliseconds of each other
 }
 
 TEST(NormaliseStream, CallbacksGiveTheBytesOfNormalise) {
@@ -227,7 +251,7 @@ TEST(NormaliseFile, CancelledLeavesNoOutputAndTheOldOneWhole) {
   test_support::write_file(in + ".uniform", "old\n");
   int asked = 0;
   uniform::Options options;
-  options.cancelled = [&] { return ++asked == 5; };
+  options.cancelled = [&] { return ++asked == 1; };
   EXPECT_THROW(uniform::normalise_file(in, {}, options), uniform::Cancelled);
   EXPECT_EQ(names_in(dir.path()),
             (std::vector<std::string>{"in.txt", "in.txt.uniform"}));

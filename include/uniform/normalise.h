@@ -53,10 +53,11 @@ struct Options {
   // The most threads the call uses; 0: one per core the process may use.
   // A text of a few pieces (1 MiB) is normalised on the calling thread.
   unsigned threads = 0;
-  // Asked on the calling thread before each piece of input (256 KiB) is
-  // read, and when a signal interrupts a read of a file, so at least every
-  // few milliseconds of work: true stops the call, which then throws
-  // Cancelled and leaves no output file behind. Null: never cancelled.
+  // Asked on the calling thread before the first read and then at most
+  // every 5 ms while input is read (a piece of 256 KiB or less at a time),
+  // and whenever a signal interrupts a read of a file: true stops the call
+  // within milliseconds; it then throws Cancelled and leaves no output
+  // file behind. Null: never cancelled.
   std::function<bool()> cancelled;
 };
 

@@ -24,10 +24,6 @@ std::string folded(std::string_view name) {
   return out;
 }
 
-// How often the cancel check runs Python's handlers at most: far more often
-// than a person notices, and seldom enough to cost nothing.
-constexpr std::chrono::milliseconds check_every{10};
-
 }  // namespace
 
 bool is_utf8(const py::handle& encoding, bool default_utf8) {
@@ -60,11 +56,9 @@ Options call_options(bool utf8, unsigned threads) {
   Options options;
   options.utf8 = utf8;
   options.threads = threads;
-  auto last = std::make_shared<std::chrono::steady_clock::time_point>();
-  options.cancelled = [last] {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - *last < check_every) return false;
-    *last = now;
+  // The library asks every few milliseconds, and at once when a signal
+  // interrupts a read.
+  options.cancelled = [] {
     py::gil_scoped_acquire gil;
     // Python's handlers run only on the main thread; elsewhere this is
     // a no-op. A handler that raises leaves its exception pending.
@@ -114,7 +108,12 @@ void run_released(const std::function<void()>& work) {
     PyErr_SetNone(PyExc_KeyboardInterrupt);
     throw py::error_already_set();
   }
-  if (failed) raise_file_error(*failed);
+  if (failed) {
+    // A signal that interrupted a call the library could not stop (an open
+    // that waits for a FIFO's writer) is raised as its handler says.
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    raise_file_error(*failed);
+  }
 }
 
 }  // namespace uniform::python

@@ -5,7 +5,6 @@
 
 #include <pybind11/pybind11.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 
@@ -20,8 +19,8 @@ bool is_utf8(const pybind11::handle& encoding, bool default_utf8 = false);
 // threads: None (every core) or a positive int.
 unsigned thread_count(const pybind11::handle& threads);
 
-// Options whose cancel check runs Python's signal handlers, at most every
-// few milliseconds: Ctrl-C stops the call with KeyboardInterrupt pending.
+// Options whose cancel check runs Python's signal handlers: Ctrl-C stops
+// the call with KeyboardInterrupt pending.
 Options call_options(bool utf8, unsigned threads);
 
 // Runs work with the GIL released. A cancel, a file's failure or a

@@ -61,11 +61,17 @@ std::uint64_t normalise_file(const std::string& input_path,
   if (!created.output)
     throw FileError(Step::create_output, create_error(out), out);
 
+  // A signal that interrupts a read waiting on a pipe or FIFO asks at once.
+  bool stopped = false;
+  if (options.cancelled) {
+    input->on_signal([&] { return stopped = options.cancelled(); });
+  }
   ErrnoKeepingSink sink(created.output->sink());
   std::uint64_t lines = 0;
   // A regular file's size is not known here; the pipeline sizes itself.
   switch (run_file(*input, sink, options, lines, UINT64_MAX)) {
     case StreamEnd::read_failed:
+      if (stopped) throw Cancelled();
       throw FileError(Step::read, static_cast<int>(input->error()), input_path);
     case StreamEnd::write_failed:
       throw FileError(Step::write, sink.error(), out);

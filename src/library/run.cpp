@@ -1,18 +1,25 @@
 #include "library/run.h"
 
+#include <chrono>
+
 namespace uniform::library {
 
 namespace {
 
-// Asks the caller before every read whether to go on: reads come once a
-// piece, and a refused read ends the run as a failed one would.
+// Asks the caller whether to go on before the first read and then every
+// few milliseconds of reads (they come once a piece or more often): often
+// enough to stop at once for a person, seldom enough to cost nothing when
+// the check is dear (Python's takes the GIL). A refused read ends the run
+// as a failed one would.
+constexpr std::chrono::milliseconds ask_every{5};
+
 class CancellableSource final : public ByteSource {
  public:
   CancellableSource(ByteSource& input, const std::function<bool()>& cancelled)
       : input_(input), cancelled_(cancelled) {}
   long read(char* data, std::size_t n) override {
     if (stopped_) return -1;
-    if (cancelled_ && cancelled_()) {
+    if (cancelled_ && due() && cancelled_()) {
       stopped_ = true;
       return -1;
     }
@@ -22,9 +29,19 @@ class CancellableSource final : public ByteSource {
   bool stopped() const { return stopped_; }
 
  private:
+  bool due() {
+    const auto now = std::chrono::steady_clock::now();
+    if (asked_ && now - last_ < ask_every) return false;
+    asked_ = true;
+    last_ = now;
+    return true;
+  }
+
   ByteSource& input_;
   const std::function<bool()>& cancelled_;
   bool stopped_ = false;
+  bool asked_ = false;
+  std::chrono::steady_clock::time_point last_;
 };
 
 }  // namespace

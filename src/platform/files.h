@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -58,12 +59,17 @@ class InputFile final : public ByteSource {
   unsigned permissions() const { return info_.permissions; }
   std::uint32_t owner() const { return info_.owner; }
   std::uint32_t group() const { return info_.group; }
+  // Asked when a signal interrupts a read (EINTR), before it is retried:
+  // true makes the read fail as after interrupt(). A library caller's
+  // cancel; the programs set none, and retry.
+  void on_signal(std::function<bool()> stop) { on_signal_ = std::move(stop); }
 
  private:
   std::intptr_t handle_;
   InputInfo info_;
   std::atomic<bool> interrupted_{false};
   std::uint32_t error_ = 0;
+  std::function<bool()> on_signal_;
 #ifdef _WIN32
   long read_stream(char* data, std::uint32_t n);
   // The thread that reads a stream for the caller (null for a disk file, or
@@ -72,6 +78,8 @@ class InputFile final : public ByteSource {
   std::shared_ptr<StreamReads> stream_;
   std::atomic<std::uint32_t> reader_thread_{0};
 #else
+  // Whether on_signal_ says to stop a read that a signal interrupted.
+  bool stopped_by_signal();
   // A pipe that interrupt() writes to, so that a read waiting on a stream
   // wakes up (-1 when there is none).
   std::intptr_t wake_read_ = -1;

@@ -307,7 +307,7 @@ long InputFile::read(char* data, std::size_t n) {
     if (wake_read_ >= 0) {
       pollfd fds[2] = {{fd, POLLIN, 0}, {fd_of(wake_read_), POLLIN, 0}};
       if (::poll(fds, 2, -1) < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR && !stopped_by_signal()) continue;
         return -1;
       }
       if (fds[1].revents != 0) return -1;
@@ -319,7 +319,14 @@ long InputFile::read(char* data, std::size_t n) {
       error_ = static_cast<std::uint32_t>(errno);
       return -1;
     }
+    if (stopped_by_signal()) return -1;
   }
+}
+
+bool InputFile::stopped_by_signal() {
+  if (!on_signal_ || !on_signal_()) return false;
+  interrupted_.store(true);
+  return true;
 }
 
 void InputFile::interrupt() {
