@@ -88,25 +88,29 @@ TEST(NormaliseInto, CancelIsAskedBeforeTheFirstRead) {
   EXPECT_EQ(asked, 1);
 }
 
-// A slow source: the check comes again every few milliseconds, and the
-// call stops at the first true, long before the input's end.
+// An endless slow source: the check comes again while the input comes,
+// never sooner than 5 ms after the last, and the first true stops the call.
 TEST(NormaliseStream, CancelIsAskedAgainWhileTheInputComes) {
-  int asked = 0, reads = 0;
+  using Clock = std::chrono::steady_clock;
+  std::vector<Clock::time_point> asked;
   uniform::Options options;
   options.threads = 2;
-  options.cancelled = [&] { return ++asked == 4; };
+  options.cancelled = [&] {
+    asked.push_back(Clock::now());
+    return asked.size() == 4;
+  };
   const auto slow = [&](char* data, std::size_t) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ++reads;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
     std::memcpy(data, "12 ab\n", 6);
     return 6L;
   };
   const auto take_all = [](const char*, std::size_t) { return true; };
   EXPECT_THROW(uniform::normalise_stream(slow, take_all, options),
                uniform::Cancelled);
-  EXPECT_EQ(asked, 4);
-  EXPECT_GE(reads, 10);    // not asked on every read
-  EXPECT_LT(reads, 2000);  // but within a few milliseconds of each other
+  ASSERT_EQ(asked.size(), 4u);
+  for (std::size_t i = 1; i < asked.size(); ++i) {
+    EXPECT_GE(asked[i] - asked[i - 1], std::chrono::milliseconds(5));
+  }
 }
 
 TEST(NormaliseStream, CallbacksGiveTheBytesOfNormalise) {
