@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs kernel_benchmarks of one or more builds in interleaved rounds, so
 # that a shared machine's load falls on all of them alike, and prints each
-# benchmark's median time and its range over the rounds, with the median's
-# rate in GiB/s and GB/s. Progress goes to standard error.
+# benchmark's median CPU time and its range over the rounds, with the
+# median's rate in GiB/s and GB/s. Progress goes to standard error.
 #
 #   bench/kernel_rounds.sh [--rounds N] [--filter REGEX] BINARY...
 #
@@ -38,20 +38,22 @@ for arg in "$@"; do
   names+=("$name")
 done
 
-# Each line of a result file: benchmark, time in ms, bytes per second.
+# Each line of a result file: benchmark, CPU time in ms, bytes per second
+# (which Google Benchmark works out from the CPU time): on a loaded
+# machine the wall time also counts the time spent waiting for a core.
 for round in $(seq "$rounds"); do
   i=0
   for arg in "$@"; do
     echo "round $round of $rounds: ${names[$i]}" >&2
     "${arg#*=}" --benchmark_filter="$filter" --benchmark_format=csv \
       2>/dev/null |
-      awk -F, '$1 ~ /^"/ && $5 == "ms" { gsub(/"/, "", $1); print $1, $3, $6 }' \
+      awk -F, '$1 ~ /^"/ && $5 == "ms" { gsub(/"/, "", $1); print $1, $4, $6 }' \
         >>"$work/$i"
     i=$((i + 1))
   done
 done
 
-echo "| build | benchmark | median ms | range ms | GiB/s | GB/s |"
+echo "| build | benchmark | median CPU ms | range | GiB/s | GB/s |"
 echo "|---|---|---|---|---|---|"
 i=0
 for name in "${names[@]}"; do
