@@ -44,7 +44,7 @@ inline constexpr std::size_t most_labels = stretch_blocks * block / 2;
 // How far ahead of its block pass one asks for the input.
 inline constexpr std::size_t prefetch_distance = 1024;
 
-// Positions are stored in 32 bits; larger pieces take the other way.
+// Positions are stored in 32 bits; larger pieces go by copy-and-patch.
 inline constexpr std::size_t largest_piece = std::size_t{1} << 31;
 
 // A block scanner (block_kernel.h) that notes the zero bytes of a block
@@ -212,6 +212,9 @@ char* write_records(const Records& rs, const char* in, std::size_t& written,
 // The three passes over a piece. False: declined (a zero byte).
 template <ListScanner Scanner, class Blocks>
 bool normalise(std::string_view piece, bool continues_line, PieceBuffer& out) {
+  if (piece.size() >= largest_piece) [[unlikely]] {
+    return block_kernel::normalise<Scanner, Blocks>(piece, continues_line, out);
+  }
   const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
   const std::size_t n = piece.size();
   Scanner scanner;
