@@ -50,8 +50,14 @@ class PythonEnds {
  public:
   PythonEnds(const py::object& source, const py::object& sink)
       : source_(source), sink_(sink) {
+    if (!py::hasattr(source, "read") && !py::hasattr(source, "readinto")) {
+      throw py::type_error("source must be a binary file object (read)");
+    }
+    if (!py::hasattr(sink, "write")) {
+      throw py::type_error("sink must be a binary file object (write)");
+    }
     if (py::hasattr(source, "readinto")) readinto_ = source.attr("readinto");
-    read_ = source.attr("read");
+    if (py::hasattr(source, "read")) read_ = source.attr("read");
     write_ = sink.attr("write");
   }
 

@@ -179,7 +179,11 @@ def test_stream_callbacks_and_their_exceptions():
     with pytest.raises(RuntimeError, match="sink gone"):
         uniform.normalise_stream(io.BytesIO(TEXT * 100000), _Failing(0),
                                  threads=4)
-    with pytest.raises(AttributeError):
+    with pytest.raises(TypeError):
         uniform.normalise_stream(object(), io.BytesIO())
+    with pytest.raises(TypeError):
+        uniform.normalise_stream(io.BytesIO(TEXT), object())
+    with pytest.raises(TypeError):
+        uniform.normalise_stream(io.BytesIO(TEXT), io.BytesIO(), threads=1.5)
 
 

@@ -141,3 +141,23 @@ def test_help_shows_every_call():
                  "normalise_stream"):
         assert f"{name}(" in text
     assert "KeyboardInterrupt" in text
+
+
+# Under a limit on the address space, a result that cannot be had.
+MEMORY_CHILD = """
+import resource, uniform
+data = b"1 " * (300 << 20)
+resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+try:
+    uniform.normalise(data)
+except MemoryError:
+    print("MemoryError")
+"""
+
+
+def test_no_memory_for_the_result_is_a_memory_error():
+    import subprocess
+    import sys
+    done = subprocess.run([sys.executable, "-c", MEMORY_CHILD],
+                          capture_output=True, text=True)
+    assert done.stdout == "MemoryError\n", done.stderr
