@@ -251,13 +251,16 @@ bool normalise(std::string_view piece, bool continues_line, PieceBuffer& out) {
 // Whether a piece is dense enough in triggers for the lists to pay: the
 // share of its first blocks that hold a digit or an '@', told by has(p) for
 // the block at p. Text changes its density over a few kilobytes, so a few
-// kilobytes are looked at; blocks spread over the whole piece would choose
-// better, but their reads, far apart and not yet needed, cost more than
-// that gains.
+// kilobytes are looked at, and a low share suffices: on the benchmark
+// corpus a third of its pieces start with fewer than 12 such blocks in 64
+// while the corpus holds one in three, and 6 in 64 took 15.0 ms on it
+// against 16.0 with 12 (7 interleaved rounds). Blocks spread over the
+// whole piece would choose better, but their reads, far apart and not yet
+// needed, cost more than that gains on text without triggers.
 template <class Has>
 bool dense_piece(std::string_view piece, Has has) {
   constexpr std::size_t looked_at = 64;
-  constexpr std::size_t enough = 12;  // of looked_at
+  constexpr std::size_t enough = 6;  // of looked_at
   const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
   if (piece.size() < looked_at * block || piece.size() >= largest_piece) {
     return false;
