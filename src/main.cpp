@@ -2,6 +2,7 @@
 #include "io/byte_writer.h"
 #include "io/text_mode.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "uniform.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "console.h"
 #include "io/byte_writer.h"
-#include "io/console.h"
 #include "io/text_mode.h"
 #include "io/utf8_sniffer.h"
 #include "pieces/pipeline.h"

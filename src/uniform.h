@@ -4,12 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "exit_status.h"
 #include "io/byte_sink.h"
 
 namespace uniform {
-
-inline constexpr int exit_ok = 0;
-inline constexpr int exit_failure = 1;
 
 // Normalises the file at filename into filename + ".uniform", printing the
 // progress and error lines to console, and to warnings the one line that

@@ -5,12 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "exit_status.h"
 #include "io/byte_writer.h"
 #include "io/text_mode.h"
 #include "kernels/kernel.h"
 #include "pieces/pipeline.h"
 #include "platform/files.h"
-#include "uniform.h"
 
 namespace uniform {
 

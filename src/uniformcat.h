@@ -8,7 +8,6 @@ namespace uniform {
 
 // Runs uniformcat with the program's arguments, writing the normalised text
 // to out and messages to err. Returns the process exit status.
-int uniformcat(int argc, const char* const* argv, ByteSink& out,
-               ByteSink& err);
+int uniformcat(int argc, const char* const* argv, ByteSink& out, ByteSink& err);
 
 }  // namespace uniform

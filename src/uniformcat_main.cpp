@@ -2,6 +2,7 @@
 // standard output.
 #include "io/text_mode.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "uniformcat.h"
 
 int main(int argc, char** argv) {

@@ -25,6 +25,12 @@ for f in bin/uniform bin/uniformcat share/man/man1/uniform.1 \
   [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
 
+# The library holds the library alone: nothing that only a program runs.
+program_symbols=$(nm -C --defined-only "$prefix/lib/libuniform.a" |
+  grep -E ' uniform::(uniform|uniformcat|utf8_warning)\(|prepare_process|write_error_line' || true)
+[ -z "$program_symbols" ] ||
+  fail "the installed library holds the programs' code: $program_symbols"
+
 # Latin-1 input with a site, an e-mail, numbers, a zero byte and no final
 # newline; the expected bytes are written out by hand.
 printf 'Ver www.x.y ou 12:30, fim.\nana@x.pt S\xe3o 1,5\0\n\nEm 2005.' >"$tmp/in.txt"

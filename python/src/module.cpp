@@ -10,6 +10,7 @@
 #include "held_text.h"
 #include "many.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "stream.h"
 #include "uniform/normalise.h"
 #include "uniformcat.h"

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "io/piece_buffer.h"
+#include "kernels/piece_buffer.h"
 #include "kernels/block.h"
 #include "kernels/word_rules.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "io/piece_buffer.h"
+#include "kernels/piece_buffer.h"
 #include "kernels/word_rules.h"
 
 namespace uniform::trigger_scan {

@@ -15,7 +15,7 @@
 #include <span>
 #include <string_view>
 
-#include "io/piece_buffer.h"
+#include "kernels/piece_buffer.h"
 
 namespace uniform {
 

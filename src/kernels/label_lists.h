@@ -25,7 +25,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "io/piece_buffer.h"
+#include "kernels/piece_buffer.h"
 #include "kernels/block.h"
 #include "kernels/block_kernel.h"
 #include "kernels/word_bits.h"

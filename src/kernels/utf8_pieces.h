@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "io/piece_buffer.h"
+#include "kernels/piece_buffer.h"
 #include "kernels/kernel.h"
 
 namespace uniform {

@@ -5,7 +5,7 @@
 
 #include "io/byte_sink.h"
 #include "io/byte_source.h"
-#include "io/piece_buffer.h"
+#include "kernels/piece_buffer.h"
 #include "io/stream_end.h"
 #include "pieces/newline_count.h"
 #include "rules/encoding.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "io/piece_buffer.h"
+#include "kernels/piece_buffer.h"
 
 namespace uniform {
 

@@ -216,8 +216,8 @@ struct Created {
 Created create_output(const char* path, const InputFile& input);
 
 // Standard output, unbuffered: a failed write (closed or broken) is reported
-// to the caller and never ends the process, unless prepare_process let a
-// broken pipe end it.
+// to the caller and never ends the process, unless the process set-up
+// (process.h) let a broken pipe end it.
 ByteSink& standard_output();
 // The system's code for standard output's last failed write, from
 // whichever thread wrote.
@@ -227,28 +227,6 @@ bool is_broken_pipe(std::uint32_t code);
 
 // Standard error, unbuffered, for warnings and the errors of a filter.
 ByteSink& standard_error();
-
-enum class BrokenPipe {
-  reported,  // a failed write, so that a program can report it and go on
-  ends_run,  // as for cat: a reader that has gone ends the process quietly
-};
-
-enum class ClosedStreams {
-  // Standard input, output or error closed by the caller reads as empty and
-  // takes every write, as /dev/null: for progress lines and warnings.
-  quiet,
-  // Standard input or output closed by the caller fails every read or
-  // write with the system's bad-descriptor error, as for cat: for a filter
-  // whose standard streams are its data. Standard error stays quiet.
-  fail,
-};
-
-// Makes write failures come back as errors instead of signals that would
-// end the process before it can report them (a broken pipe as asked), and
-// keeps a standard stream the caller closed from being taken by a file
-// the program opens.
-void prepare_process(BrokenPipe broken_pipe = BrokenPipe::reported,
-                     ClosedStreams closed = ClosedStreams::quiet);
 
 // A file that holds bytes which should not stay in memory (a long word for
 // an output that cannot take bytes back): written from its start, then
