@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kernels/utf8_pieces.h"
+#include "pieces/crew.h"
 #include "pieces/piece_reader.h"
 #include "pieces/sentence_numbers.h"
 #include "platform/cores.h"
@@ -27,7 +28,6 @@ struct Slot {
   bool continues_line = false;
   std::uint64_t lines_before = 0;  // in the pieces before this one
   std::size_t lines = 0;           // in this one
-  bool done = false;               // normalised, not yet written
 };
 
 // How every piece is normalised.
@@ -103,62 +103,68 @@ StreamEnd run_in_one_thread(PieceReader& reader, ByteSink& output,
   return reader.failed() ? StreamEnd::read_failed : StreamEnd::complete;
 }
 
-// The reader runs on the calling thread, the workers on threads of their
-// own. Pieces are numbered; piece k holds a slot from when it is read until it
-// has been written. There is no writer thread: the worker that finishes the
-// oldest unwritten piece writes it, and every finished piece after it, while
-// the others go on normalising. So the write, the one step that cannot be
-// shared out, never waits for a thread to wake up between pieces. Two slots
-// a worker keep every worker busy while the oldest piece is waited for; the
-// cap bounds memory on machines with many cores.
+// Every thread of the run, the calling one among them, goes round the same
+// three steps: it reads the next piece into a slot of its own, normalises
+// it, and writes it. Reading and writing are turns that pass from thread to
+// thread in the order of the pieces: one thread reads at a time, the pieces
+// are read in turn, and piece k is written once piece k - 1 has been. So a
+// piece is read and normalised on one core, in its cache, and most often
+// written there too: handing a gigabyte from core to core cost a tenth of a
+// second of CPU more than the copies themselves. The thread that writes a
+// piece also writes the ones after it that are ready, while their threads
+// wait, rather than wait for each to wake. The reader keeps its state
+// between turns (the carry after a cut, the line count, what the input has
+// done), and threads only take turns with it.
 //
-// A word longer than a piece is written by the reader itself, once every
-// piece before it has been written: it goes to the output as it is read.
+// The run starts with two threads and starts another only while neither
+// turn is wanted, the reading free and the next piece not yet ready to be
+// written: every thread is normalising, and the write waits for the kernel
+// (crew.h). Where the kernel outruns the copies, two threads keep the
+// write going; dense text or a slow kernel brings in more, up to the number
+// the run may use. A thread with no turn to take waits asleep.
+//
+// A word longer than a piece is written by the thread that read its start,
+// once every piece before it has been written: it goes to the output as it
+// is read.
 //
 // The run stops at the first failure: a write that fails, or memory that
 // cannot be had, on any thread. The reader's input is then interrupted, so
 // that a pipe that stays silent cannot hold the run up, and memory running
-// out is thrown again on the calling thread once every worker has ended.
-constexpr std::size_t max_pieces_in_flight = 32;
-
+// out is thrown again on the calling thread once every thread has ended.
 class Pipeline {
  public:
   Pipeline(PieceReader& reader, ByteSink& output, ByteWriter* console,
-           const PieceWork& work, unsigned workers, std::size_t piece_size)
+           const PieceWork& work, unsigned most_threads, std::size_t piece_size)
       : reader_(reader),
         output_(output),
         console_(console),
         work_(work),
         piece_size_(piece_size),
-        slots_(std::min<std::size_t>(2 * std::size_t{workers} + 2,
-                                     max_pieces_in_flight)),
-        slot_of_(slots_.size()),
-        workers_(workers) {
-    for (std::size_t i = slots_.size(); i-- != 0;) free_.push_back(i);
-    for (Worker& w : workers_) w.pipeline = this;
-    idle_.reserve(workers_.size());
+        members_(most_threads),
+        threads_(most_threads) {
+    for (Member& m : members_) m.pipeline = this;
   }
 
   // The lines in the pieces read so far: all of them, once run has ended.
   std::uint64_t lines_read() const { return lines_read_; }
 
-  // False when not one worker could be started.
-  bool start(std::vector<platform::Thread>& threads) {
-    unsigned started = 0;
-    for (platform::Thread& t : threads) {
-      if (!t.start(run_worker, &workers_[started])) break;
-      ++started;
-    }
-    return started != 0;
+  // Runs on the calling thread and a second one; false, having read nothing,
+  // when the second could not be started.
+  bool start() {
+    started_ = 1;
+    arriving_ = 1;
+    starting_ = true;
+    return start_thread();
   }
 
-  StreamEnd run(std::vector<platform::Thread>& threads) {
-    try {
-      read_all();
-    } catch (...) {
-      stop(std::current_exception());
+  StreamEnd run() {
+    go_round(members_[0]);
+    {
+      // Every thread that will ever run has been started.
+      std::unique_lock lock(mutex_);
+      members_[0].wake.wait(lock, [&] { return !starting_; });
     }
-    for (platform::Thread& t : threads) t.join();
+    for (platform::Thread& t : threads_) t.join();
     if (error_) std::rethrow_exception(error_);
     // The run stops for memory, which error_ holds, or a failed write.
     if (failed_) return StreamEnd::write_failed;
@@ -167,132 +173,206 @@ class Pipeline {
   }
 
  private:
-  Slot& slot(std::uint64_t k) {
-    return slots_[slot_of_[static_cast<std::size_t>(k % slots_.size())]];
-  }
-
-  // Waits until piece k has a slot to be read into, or, for a long word,
-  // until every piece before it has been written. False once the run has
-  // failed.
-  bool wait_for_room(std::uint64_t k, bool all_written) {
-    std::unique_lock lock(mutex_);
-    slot_free_.wait(lock, [&] {
-      return failed() ||
-             (all_written ? written_ == k : k < assigned_ || !free_.empty());
-    });
-    if (failed()) return false;
-    if (k == assigned_) {
-      slot_of_[static_cast<std::size_t>(k % slots_.size())] = free_.back();
-      free_.pop_back();
-      assigned_ = k + 1;
-    }
-    return true;
-  }
-
-  void read_all() {
-    for (std::uint64_t k = 0;;) {
-      if (!wait_for_room(k, false)) break;
-      const PieceReader::Next next = read_slot(reader_, slot(k), lines_read_);
-      if (next == PieceReader::Next::end) break;
-      if (next == PieceReader::Next::long_word) {
-        if (!wait_for_room(k, true)) break;
-        const StreamEnd end = reader_.stream_word(slot(k).in, output_);
-        if (end == StreamEnd::complete) continue;
-        read_end_ = end;
-        break;
-      }
-      Worker* idle = nullptr;
-      {
-        std::lock_guard lock(mutex_);
-        read_ = ++k;
-        idle = take_idle_locked();
-      }
-      if (idle != nullptr) idle->wake.notify_one();
-    }
-    std::lock_guard lock(mutex_);
-    reading_ = false;
-    wake_all_locked();
-  }
-
-  // A worker waits for a piece on a signal of its own, so that the one
-  // woken for the next piece is the one that went idle last, whose cache
-  // still holds the slots it used; the oldest waiter first would send
-  // every piece to another core, and the workers that the input's rate
-  // does not need would still take turns.
-  struct Worker {
+  struct Member {
     Pipeline* pipeline = nullptr;
+    Slot slot;
     std::condition_variable wake;
-    bool woken = false;
+    bool has_read_turn = false;
+    bool arrived = false;                     // has asked for the reader once
+    std::uint64_t waits_to_write = no_piece;  // the piece it waits to write
+    bool ready_to_write = false;              // it has that piece's output
+    bool taken_over = false;  // another thread writes that piece
+    static constexpr std::uint64_t no_piece = ~std::uint64_t{0};
   };
 
-  // The worker that went idle last, now woken; null when all are busy.
-  Worker* take_idle_locked() {
-    if (idle_.empty()) return nullptr;
-    Worker* w = idle_.back();
-    idle_.pop_back();
-    w->woken = true;
-    return w;
+  static void run_thread(void* member) {
+    Member& me = *static_cast<Member*>(member);
+    me.pipeline->go_round(me);
   }
 
-  void wake_all_locked() {
-    while (Worker* w = take_idle_locked()) w->wake.notify_one();
-  }
-
-  static void run_worker(void* worker) {
-    Worker& me = *static_cast<Worker*>(worker);
-    me.pipeline->work(me);
-  }
-
-  void work(Worker& me) {
+  void go_round(Member& me) {
     try {
-      while (work_one(me)) {
+      while (one_piece(me)) {
       }
     } catch (...) {
       stop(std::current_exception());
     }
   }
 
-  // Normalises the next piece; false when there is none left, or the run
-  // has failed.
-  bool work_one(Worker& me) {
-    std::uint64_t k;
-    {
-      std::unique_lock lock(mutex_);
-      while (!failed() && taken_ == read_ && reading_) {
-        me.woken = false;
-        idle_.push_back(&me);
-        me.wake.wait(lock, [&] { return me.woken; });
-      }
-      if (failed() || taken_ == read_) return false;
-      k = taken_++;
+  // Reads, normalises and writes the next piece; false once there is none
+  // left or the run has failed.
+  bool one_piece(Member& me) {
+    std::uint64_t k = 0;
+    if (!take_read_turn(me, k)) return false;
+    PieceReader::Next next;
+    try {
+      next = read_slot(reader_, me.slot, lines_read_);
+      if (next == PieceReader::Next::long_word) next = stream_word(me, k);
+    } catch (...) {
+      pass_read_turn(true);
+      throw;
     }
-    normalise_slot(work_, slot(k), progress_.load(std::memory_order_relaxed));
-    return finish(k);
+    pass_read_turn(next == PieceReader::Next::end);
+    if (next != PieceReader::Next::piece)
+      return next == PieceReader::Next::long_word;
+    normalise_slot(work_, me.slot, progress_.load(std::memory_order_relaxed));
+    switch (take_write_turn(me, k)) {
+      case Turn::failed:
+        return false;
+      case Turn::done:
+        return true;
+      case Turn::yours:
+        break;
+    }
+    return write_from(me, k);
   }
 
-  // Marks piece k done and, unless another worker is writing, writes every
-  // done piece from the oldest unwritten one on. False after the run failed.
-  bool finish(std::uint64_t k) {
-    std::unique_lock lock(mutex_);
-    slot(k).done = true;
-    if (writing_) return !failed();
-    writing_ = true;
-    while (!failed() && written_ < read_ && slot(written_).done) {
-      const std::uint64_t next = written_;
-      lock.unlock();
-      const bool ok = write_piece(slot(next), output_, console_, piece_size_);
+  // Writes piece k, and every piece after it whose thread waits to write
+  // it: that thread need not wake for its turn first.
+  bool write_from(Member& me, std::uint64_t k) {
+    for (Member* m = &me;;) {
+      const bool ok = write_piece(m->slot, output_, console_, piece_size_);
       if (console_ != nullptr && console_->failed()) {
         progress_.store(false, std::memory_order_relaxed);
       }
-      lock.lock();
-      slot(next).done = false;
-      free_.push_back(slot_of_[static_cast<std::size_t>(next % slots_.size())]);
-      if (!ok) fail_locked();
-      written_ = next + 1;
-      slot_free_.notify_all();
+      bool another = false;
+      Member* next = pass_write_turn(k, ok, another);
+      if (m != &me) m->wake.notify_one();
+      if (another) start_thread();
+      if (!ok) return false;
+      if (next == nullptr) return true;
+      m = next;
+      ++k;
     }
-    writing_ = false;
-    return !failed();
+  }
+
+  // Streams a long word that starts piece k once every piece before it has
+  // been written, and counts it written; end when the run must stop.
+  PieceReader::Next stream_word(Member& me, std::uint64_t k) {
+    if (take_write_turn(me, k, false) != Turn::yours) {
+      return PieceReader::Next::end;
+    }
+    const StreamEnd end = reader_.stream_word(me.slot.in, output_);
+    if (end != StreamEnd::complete) read_end_ = end;
+    // No piece after the word has been read, so none waits to be written.
+    bool another = false;
+    pass_write_turn(k, true, another);
+    if (another) start_thread();
+    return end == StreamEnd::complete ? PieceReader::Next::long_word
+                                      : PieceReader::Next::end;
+  }
+
+  // Waits for the reader; k is the number of the piece to read. False once
+  // the input has ended or the run has failed.
+  bool take_read_turn(Member& me, std::uint64_t& k) {
+    std::unique_lock lock(mutex_);
+    if (!me.arrived) {
+      me.arrived = true;
+      if (&me != &members_[0]) --arriving_;
+    }
+    if (reading_) {
+      read_waiters_.push_back(&me);
+      me.wake.wait(lock, [&] { return me.has_read_turn || over(); });
+      if (!me.has_read_turn) {
+        std::erase(read_waiters_, &me);
+        return false;
+      }
+      me.has_read_turn = false;
+    } else if (over()) {
+      return false;
+    }
+    reading_ = true;
+    k = next_piece_++;
+    return true;
+  }
+
+  // Hands the reader to the thread that waited last, whose cache is the
+  // warmest, or leaves it free; at the end of the input every waiter stops.
+  void pass_read_turn(bool input_ended) {
+    Member* next = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      if (input_ended) {
+        input_ended_ = true;
+        wake_all_locked();
+      }
+      reading_ = false;
+      if (!over() && !read_waiters_.empty()) {
+        next = read_waiters_.back();
+        read_waiters_.pop_back();
+        next->has_read_turn = true;
+        reading_ = true;
+      }
+    }
+    if (next != nullptr) next->wake.notify_one();
+  }
+
+  enum class Turn {
+    yours,   // every piece before it has been written
+    done,    // the thread that wrote the piece before it wrote it too
+    failed,  // the run has failed
+  };
+
+  // Waits until every piece before k has been written; piece k may be
+  // written by the thread that writes the one before, unless it is the
+  // start of a long word, which only its own thread can write.
+  Turn take_write_turn(Member& me, std::uint64_t k, bool normalised = true) {
+    std::unique_lock lock(mutex_);
+    if (written_ < k) {
+      me.waits_to_write = k;
+      me.ready_to_write = normalised;
+      me.wake.wait(lock, [&] {
+        return failed_ || written_ > k || (written_ == k && !me.taken_over);
+      });
+      me.waits_to_write = Member::no_piece;
+      me.taken_over = false;
+    }
+    if (failed_) return Turn::failed;
+    return written_ == k ? Turn::yours : Turn::done;
+  }
+
+  // Counts piece k written. Returns the thread that waits to write the next
+  // piece, whose piece the caller then writes, or null; sets another when
+  // the run needs another thread.
+  Member* pass_write_turn(std::uint64_t k, bool ok, bool& another) {
+    std::lock_guard lock(mutex_);
+    written_ = k + 1;
+    if (!ok) fail_locked();
+    Member* next = nullptr;
+    for (Member& m : members_) {
+      if (m.waits_to_write == written_) next = &m;
+    }
+    const Crew crew{reading_ || !read_waiters_.empty() || arriving_ != 0,
+                    next != nullptr, started_, most_};
+    if (next != nullptr && !next->ready_to_write) {
+      next->wake.notify_one();  // for its long word
+      next = nullptr;
+    }
+    another = !over() && !starting_ && another_thread(crew);
+    if (another) {
+      starting_ = true;
+      ++arriving_;
+    }
+    if (next != nullptr) next->taken_over = true;
+    return failed_ ? nullptr : next;
+  }
+
+  // Starts the thread of the next member, counted among those arriving;
+  // false when the system has no thread to give, and the run goes on with
+  // those it has.
+  bool start_thread() {
+    Member& m = members_[started_];
+    const bool ok = threads_[started_].start(run_thread, &m);
+    std::lock_guard lock(mutex_);
+    if (ok) {
+      ++started_;
+    } else {
+      --arriving_;
+      most_ = started_;
+    }
+    starting_ = false;
+    members_[0].wake.notify_one();
+    return ok;
   }
 
   void stop(std::exception_ptr error) {
@@ -302,44 +382,43 @@ class Pipeline {
   }
 
   void fail_locked() {
-    if (failed()) return;
+    if (failed_) return;
     failed_ = true;
     reader_.interrupt();
     wake_all_locked();
-    slot_free_.notify_all();
   }
 
-  bool failed() const { return failed_; }
+  void wake_all_locked() {
+    for (Member& m : members_) m.wake.notify_one();
+  }
+
+  bool over() const { return failed_ || input_ended_; }
 
   PieceReader& reader_;
   ByteSink& output_;
   ByteWriter* console_;
   const PieceWork& work_;
   std::size_t piece_size_;
-  std::vector<Slot> slots_;
-  // The slot of piece k is slot_of_[k % slots], from the time it is read
-  // until it has been written. Free slots are taken last freed first: only
-  // as many slots as there are pieces in flight at once are ever touched,
-  // most often a few, and the memory of the rest is never faulted in.
-  std::vector<std::size_t> slot_of_;
-  std::vector<std::size_t> free_;
-  std::uint64_t assigned_ = 0;  // pieces given a slot
   // Progress lines are made only while standard output takes them.
   std::atomic<bool> progress_{console_ != nullptr && !console_->failed()};
-  std::uint64_t lines_read_ = 0;              // by the reader
+  std::uint64_t lines_read_ = 0;              // by the reader's turns
   StreamEnd read_end_ = StreamEnd::complete;  // how a long word ended
 
   std::mutex mutex_;
-  std::condition_variable slot_free_;
-  std::vector<Worker> workers_;
-  std::vector<Worker*> idle_;  // waiting for a piece, the last to wait last
-  std::uint64_t read_ = 0;     // pieces filled by the reader
-  std::uint64_t taken_ = 0;    // pieces taken by a worker
-  std::uint64_t written_ = 0;  // pieces written, in order
-  bool reading_ = true;
-  bool writing_ = false;  // a worker is writing pieces out
+  std::vector<Member> members_;        // the calling thread's first
+  std::vector<Member*> read_waiters_;  // for the reader, the last to wait last
+  bool reading_ = false;               // a thread has the reader
+  std::uint64_t next_piece_ = 0;       // the number of the next piece read
+  std::uint64_t written_ = 0;          // pieces written, in order
+  unsigned started_ = 0;               // members running, the caller's too
+  unsigned most_ = static_cast<unsigned>(members_.size());
+  bool starting_ = false;     // a thread is being started
+  unsigned arriving_ = 0;     // started, not yet at the reader
+  bool input_ended_ = false;  // the reader has no piece left
   bool failed_ = false;  // a write failed, or error_ is set: every thread stops
   std::exception_ptr error_;  // what a thread threw: memory ran out
+  // Last, so that a thread still running is joined before what it uses goes.
+  std::vector<platform::Thread> threads_;
 };
 
 unsigned thread_count(unsigned requested) {
@@ -361,10 +440,9 @@ StreamEnd normalise_stream(ByteSource& input, ByteSink& output,
   std::uint64_t& lines_read = lines != nullptr ? *lines : ignored;
   if (threads > 1) {
     Pipeline pipeline(reader, output, console, work, threads, piece_size);
-    std::vector<platform::Thread> workers(threads);
     // Fewer threads than asked for, down to none, give the same output.
-    if (pipeline.start(workers)) {
-      const StreamEnd end = pipeline.run(workers);
+    if (pipeline.start()) {
+      const StreamEnd end = pipeline.run();
       lines_read = pipeline.lines_read();
       return end;
     }

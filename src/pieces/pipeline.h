@@ -1,6 +1,6 @@
 // Normalises a whole input stream: pieces are cut by a reader, normalised
-// on all cores at once, and written in order, reading, normalising and
-// writing overlapping.
+// on as many cores as keep the write busy, and written in order, reading,
+// normalising and writing overlapping.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +18,9 @@ namespace uniform {
 struct PipelineOptions {
   static constexpr std::size_t default_piece_size = std::size_t{1} << 18;
 
-  unsigned threads = 0;  // workers; 0: one per core the process may use
+  // Threads at most, the caller's among them; 0: one per core the process
+  // may use.
+  unsigned threads = 0;
   std::size_t piece_size = default_piece_size;
   const Kernel* kernel = nullptr;  // null: the best this processor has
   Encoding encoding = Encoding::latin1;
