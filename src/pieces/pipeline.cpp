@@ -116,12 +116,15 @@ StreamEnd run_in_one_thread(PieceReader& reader, ByteSink& output,
 // between turns (the carry after a cut, the line count, what the input has
 // done), and threads only take turns with it.
 //
-// The run starts with two threads and starts another only while neither
+// The run goes with two threads and calls in another only while neither
 // turn is wanted, the reading free and the next piece not yet ready to be
 // written: every thread is normalising, and the write waits for the kernel
-// (crew.h). Where the kernel outruns the copies, two threads keep the
-// write going; dense text or a slow kernel brings in more, up to the number
-// the run may use. A thread with no turn to take waits asleep.
+// (crew.h). Where the kernel outruns the copies, two threads keep the write
+// going; dense text or a slow kernel brings in more, up to the number the
+// run may use. The threads are all started before the first read and wait
+// asleep until called: under Wine, a thread started while the run was
+// reading, with standard input and output closed, brought Wine's server
+// down.
 //
 // A word longer than a piece is written by the thread that read its start,
 // once every piece before it has been written: it goes to the output as it
@@ -143,6 +146,7 @@ class Pipeline {
         members_(most_threads),
         threads_(most_threads) {
     for (Member& m : members_) m.pipeline = this;
+    members_[0].arrived = true;  // the caller is at the reader first
   }
 
   // The lines in the pieces read so far: all of them, once run has ended.
@@ -151,19 +155,18 @@ class Pipeline {
   // Runs on the calling thread and a second one; false, having read nothing,
   // when the second could not be started.
   bool start() {
-    started_ = 1;
-    arriving_ = 1;
-    starting_ = true;
-    return start_thread();
+    for (unsigned i = 1; i < members_.size(); ++i) {
+      if (!threads_[i].start(run_thread, &members_[i])) break;
+      ++started_;
+    }
+    if (started_ == 1) return false;
+    std::lock_guard lock(mutex_);
+    call_locked();
+    return true;
   }
 
   StreamEnd run() {
     go_round(members_[0]);
-    {
-      // Every thread that will ever run has been started.
-      std::unique_lock lock(mutex_);
-      members_[0].wake.wait(lock, [&] { return !starting_; });
-    }
     for (platform::Thread& t : threads_) t.join();
     if (error_) std::rethrow_exception(error_);
     // The run stops for memory, which error_ holds, or a failed write.
@@ -178,6 +181,7 @@ class Pipeline {
     Slot slot;
     std::condition_variable wake;
     bool has_read_turn = false;
+    bool called = false;                      // to go round with the others
     bool arrived = false;                     // has asked for the reader once
     std::uint64_t waits_to_write = no_piece;  // the piece it waits to write
     bool ready_to_write = false;              // it has that piece's output
@@ -187,7 +191,14 @@ class Pipeline {
 
   static void run_thread(void* member) {
     Member& me = *static_cast<Member*>(member);
-    me.pipeline->go_round(me);
+    if (me.pipeline->wait_to_be_called(me)) me.pipeline->go_round(me);
+  }
+
+  // False when the run ends without this thread.
+  bool wait_to_be_called(Member& me) {
+    std::unique_lock lock(mutex_);
+    me.wake.wait(lock, [&] { return me.called || over(); });
+    return me.called;
   }
 
   void go_round(Member& me) {
@@ -235,10 +246,9 @@ class Pipeline {
       if (console_ != nullptr && console_->failed()) {
         progress_.store(false, std::memory_order_relaxed);
       }
-      bool another = false;
-      Member* next = pass_write_turn(k, ok, another);
+      Member* next = pass_write_turn(k, ok);
       if (m != &me) m->wake.notify_one();
-      if (another) start_thread();
+
       if (!ok) return false;
       if (next == nullptr) return true;
       m = next;
@@ -255,9 +265,8 @@ class Pipeline {
     const StreamEnd end = reader_.stream_word(me.slot.in, output_);
     if (end != StreamEnd::complete) read_end_ = end;
     // No piece after the word has been read, so none waits to be written.
-    bool another = false;
-    pass_write_turn(k, true, another);
-    if (another) start_thread();
+    pass_write_turn(k, true);
+
     return end == StreamEnd::complete ? PieceReader::Next::long_word
                                       : PieceReader::Next::end;
   }
@@ -268,7 +277,7 @@ class Pipeline {
     std::unique_lock lock(mutex_);
     if (!me.arrived) {
       me.arrived = true;
-      if (&me != &members_[0]) --arriving_;
+      --arriving_;
     }
     if (reading_) {
       read_waiters_.push_back(&me);
@@ -331,10 +340,10 @@ class Pipeline {
     return written_ == k ? Turn::yours : Turn::done;
   }
 
-  // Counts piece k written. Returns the thread that waits to write the next
-  // piece, whose piece the caller then writes, or null; sets another when
-  // the run needs another thread.
-  Member* pass_write_turn(std::uint64_t k, bool ok, bool& another) {
+  // Counts piece k written, and calls in another thread if the run needs
+  // one. Returns the thread that waits to write the next piece, whose piece
+  // the caller then writes, or null.
+  Member* pass_write_turn(std::uint64_t k, bool ok) {
     std::lock_guard lock(mutex_);
     written_ = k + 1;
     if (!ok) fail_locked();
@@ -343,36 +352,23 @@ class Pipeline {
       if (m.waits_to_write == written_) next = &m;
     }
     const Crew crew{reading_ || !read_waiters_.empty() || arriving_ != 0,
-                    next != nullptr, started_, most_};
+                    next != nullptr, called_, started_};
     if (next != nullptr && !next->ready_to_write) {
       next->wake.notify_one();  // for its long word
       next = nullptr;
     }
-    another = !over() && !starting_ && another_thread(crew);
-    if (another) {
-      starting_ = true;
-      ++arriving_;
-    }
+    if (!over() && another_thread(crew)) call_locked();
     if (next != nullptr) next->taken_over = true;
     return failed_ ? nullptr : next;
   }
 
-  // Starts the thread of the next member, counted among those arriving;
-  // false when the system has no thread to give, and the run goes on with
-  // those it has.
-  bool start_thread() {
-    Member& m = members_[started_];
-    const bool ok = threads_[started_].start(run_thread, &m);
-    std::lock_guard lock(mutex_);
-    if (ok) {
-      ++started_;
-    } else {
-      --arriving_;
-      most_ = started_;
-    }
-    starting_ = false;
-    members_[0].wake.notify_one();
-    return ok;
+  // Wakes the next thread that has not yet been called, counted among
+  // those arriving.
+  void call_locked() {
+    Member& m = members_[called_++];
+    m.called = true;
+    ++arriving_;
+    m.wake.notify_one();
   }
 
   void stop(std::exception_ptr error) {
@@ -410,10 +406,9 @@ class Pipeline {
   bool reading_ = false;               // a thread has the reader
   std::uint64_t next_piece_ = 0;       // the number of the next piece read
   std::uint64_t written_ = 0;          // pieces written, in order
-  unsigned started_ = 0;               // members running, the caller's too
-  unsigned most_ = static_cast<unsigned>(members_.size());
-  bool starting_ = false;     // a thread is being started
-  unsigned arriving_ = 0;     // started, not yet at the reader
+  unsigned started_ = 1;      // members with a thread, the caller's among them
+  unsigned called_ = 1;       // members called to the run, the caller first
+  unsigned arriving_ = 0;     // called, not yet at the reader
   bool input_ended_ = false;  // the reader has no piece left
   bool failed_ = false;  // a write failed, or error_ is set: every thread stops
   std::exception_ptr error_;  // what a thread threw: memory ran out
