@@ -8,29 +8,33 @@
 # program that only copies.
 # Prints Markdown tables of medians; progress goes to standard error.
 #
-#   bench/cpu.sh [--size SIZE] [--runs N] [--where tmpfs|disk|both]
+#   bench/cpu.sh [--size SIZE] [--runs N] [--where tmpfs|disk|both] [--no-many]
 #
 #   --size SIZE  corpus size (default 1G), as bench/compare.sh reads it
 #   --runs N     timed rounds (default 7), after one warm-up round
 #   --where W    tmpfs (/dev/shm), disk (build/bench), or both (default)
+#   --no-many    skip the 64 files
 #
 # The shapes: "corpus" is bench/make_corpus's normal shape (news, web and
 # book text, a label every 600 bytes or so); "prose" is the same text with
 # its digits deleted, which leaves sites and e-mails, a label every 1.1 KB.
 #
 #   UNIFORM=/path/to/uniform bench/cpu.sh   measures another binary
+#   BASELINE=/path/to/uniform bench/cpu.sh  also times that binary, one core
+#                and all, in the same interleaved rounds of the two shapes
 set -euo pipefail
 export LC_ALL=C
 cd "$(dirname "$0")/.."
 root=$PWD
 
-size=1G runs=7 where=both
+size=1G runs=7 where=both many=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --size) size=${2:?}; shift 2 ;;
     --runs) runs=${2:?}; shift 2 ;;
     --where) where=${2:?}; shift 2 ;;
-    -h|--help) sed -n '2,17s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    --no-many) many=0; shift ;;
+    -h|--help) sed -n '2,24s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *) echo "cpu.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -81,6 +85,7 @@ for dir in "${folders[@]}"; do
     f=$work/$shape.txt
     declare -A wall=() cpu=()
     names=("cat, one core" "dd bs=256K, one core" "uniform, one core" "uniform, all cores")
+    [ -z "${BASELINE:-}" ] || names+=("baseline, one core" "baseline, all cores")
     for round in $(seq 0 "$runs"); do
       for name in "${names[@]}"; do
         case "$name" in
@@ -88,6 +93,8 @@ for dir in "${folders[@]}"; do
           "dd bs=256K, one core") r=$(measure taskset -c 0 dd if="$f" of="$f.copy" bs=256K) ;;
           "uniform, one core") r=$(measure taskset -c 0 "$uniform" "$f") ;;
           "uniform, all cores") r=$(measure "$uniform" "$f") ;;
+          "baseline, one core") r=$(measure taskset -c 0 "$BASELINE" "$f") ;;
+          "baseline, all cores") r=$(measure "$BASELINE" "$f") ;;
         esac
         [ "$round" -eq 0 ] && continue
         wall[$name]+="${r% *}"$'\n'
@@ -111,9 +118,15 @@ for dir in "${folders[@]}"; do
     echo "| one core: dd / cat, wall | $(ratio "$(m "dd bs=256K, one core")" "$(m "cat, one core")") |"
     echo "| all cores: CPU / CPU of one core | $(ratio "$(c "uniform, all cores")" "$(c "uniform, one core")") |"
     echo "| all cores: uniform wall / cat wall | $(ratio "$(m "uniform, all cores")" "$(m "cat, one core")") |"
+    if [ -n "${BASELINE:-}" ]; then
+      echo "| baseline, one core: wall / cat wall | $(ratio "$(m "baseline, one core")" "$(m "cat, one core")") |"
+      echo "| baseline, all cores: CPU / CPU of one core | $(ratio "$(c "baseline, all cores")" "$(c "baseline, one core")") |"
+      echo "| baseline, all cores: wall / cat wall | $(ratio "$(m "baseline, all cores")" "$(m "cat, one core")") |"
+    fi
     unset wall cpu
   done
 
+  [ "$many" = 1 ] || continue
   # 64 files of 16 MiB: parallel -j cores against one after another on one
   # core, CPU summed over every process.
   log "64 files of 16 MiB in $work/many"
