@@ -19,8 +19,11 @@ trap 'rm -rf "$tmp"' EXIT
 # missing (a tree unpacked or cloned elsewhere), the tree less build/.
 mkdir "$tmp/src"
 if command -v git >/dev/null && git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
+  # A file that another test makes and removes meanwhile may be gone by the
+  # time tar reads it.
   (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
-    xargs -0 tar -cf - --no-recursion) | tar -xf - -C "$tmp/src"
+    xargs -0 tar -cf - --no-recursion --ignore-failed-read 2>/dev/null) |
+    tar -xf - -C "$tmp/src"
 else
   (cd "$source_dir" && tar -cf - --exclude=./build --exclude=./.git .) |
     tar -xf - -C "$tmp/src"
