@@ -44,7 +44,8 @@ def _feed(fifo, stop, written, silent):
         pass
 
 
-@pytest.mark.parametrize("what", ["fifo fed", "fifo silent", "memory"])
+@pytest.mark.parametrize("what", ["fifo fed", "fifo silent", "fifo unopened",
+                                  "memory"])
 def test_ctrl_c_raises_keyboard_interrupt_and_leaves_no_file(tmp_path, what):
     fifo = tmp_path / "in.fifo"
     os.mkfifo(fifo)
@@ -57,7 +58,7 @@ def test_ctrl_c_raises_keyboard_interrupt_and_leaves_no_file(tmp_path, what):
     stop = threading.Event()
     written = [0]
     feeder = None
-    if what != "memory":
+    if what in ("fifo fed", "fifo silent"):
         feeder = threading.Thread(target=_feed, args=(
             fifo, stop, written, what == "fifo silent"))
         feeder.start()
@@ -68,7 +69,8 @@ def test_ctrl_c_raises_keyboard_interrupt_and_leaves_no_file(tmp_path, what):
             while written[0] < 64 << 20 and time.monotonic() < deadline:
                 time.sleep(0.01)
         else:
-            # In the call: waiting in a read, or normalising.
+            # In the call: waiting in a read, in the open of a FIFO that no
+            # writer has opened, or normalising.
             time.sleep(0.3)
         assert child.poll() is None, "the call ended before the signal"
         sent = time.monotonic()
