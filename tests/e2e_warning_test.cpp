@@ -16,6 +16,7 @@
 #include "support/run_program.h"
 #include "support/target.h"
 #include "support/temp_dir.h"
+#include "support/test_texts.h"
 #include "uniform/normalise.h"
 
 namespace {
@@ -97,11 +98,7 @@ const std::string latin1_line =
 const std::string ascii_line =
     "Ver www.jornal.pt as 12:30, ou escrever para ana@jornal.pt.\n";
 
-std::string repeated(const std::string& line, std::size_t size) {
-  std::string s;
-  while (s.size() < size) s += line;
-  return s;
-}
+using test_support::repeated;
 
 constexpr std::size_t window = std::size_t{1} << 16;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "library/run.h"
+#include "support/test_texts.h"
 #include "support/utf8_of_latin1.h"
 #include "uniform/normalise.h"
 
@@ -19,13 +20,7 @@ const std::string line = "Ver www.x.y ou 12:30, fim. a@b 3,5 \xE1gua n.\n";
 const std::string normalised =
     "Ver SITE ou N\xDAMERO:N\xDAMERO, fim. E-MAIL N\xDAMERO \xE1gua n.\n";
 
-// The line repeated until the text holds at least bytes.
-std::string repeated(const std::string& s, std::uint64_t bytes) {
-  std::string out;
-  while (out.size() < bytes) out += s;
-  return out;
-}
-
+using test_support::repeated;
 using test_support::utf8_of_latin1;
 
 TEST(LibraryThreads, ATextAboveTheLimitGoesToThePipelinesThreads) {
@@ -38,7 +33,7 @@ TEST(LibraryThreads, ATextAboveTheLimitGoesToThePipelinesThreads) {
   three.threads = 3;
   EXPECT_EQ(uniform::library::threads_for(three, limit + 1), 3u);
 
-  const std::string text = repeated(line, limit + 1);
+  const std::string text = repeated(line, static_cast<std::size_t>(limit) + 1);
   ASSERT_GT(text.size(), limit);
   const std::uint64_t lines = text.size() / line.size();
   std::uint64_t sentences = 0;
@@ -55,7 +50,9 @@ TEST(LibraryThreads, SixteenThreadsCallNormaliseAndNormaliseUtf8AtOnce) {
   // threads inside each call.
   const std::string texts[] = {
       line, repeated(line, 5000),
-      repeated(line, uniform::library::single_thread_limit + 1)};
+      repeated(
+          line,
+          static_cast<std::size_t>(uniform::library::single_thread_limit) + 1)};
   std::vector<std::string> want;
   for (const std::string& t : texts) {
     want.push_back(

@@ -1,5 +1,7 @@
 #include "reference/plain_scanner.h"
 
+#include <algorithm>
+
 namespace uniform::plain {
 
 std::string_view label_of(std::string_view word) {
@@ -35,15 +37,13 @@ void scan_line(std::string_view sent, bool continues_line, std::string& out) {
 
 std::string normalise_piece(std::string_view piece, bool continues_line) {
   std::string out;
-  std::string sent;
-  for (std::size_t i = 0; i < piece.size();) {
-    sent.clear();
-    while (i < piece.size()) {
-      const char c = piece[i++];
-      if (c != 0) sent.push_back(c);
-      if (c == '\n') break;
-    }
+  while (!piece.empty()) {
+    // Up to and with the next newline, or to the piece's end.
+    const std::size_t end = std::min(piece.find('\n'), piece.size() - 1) + 1;
+    std::string sent(piece.substr(0, end));
+    std::erase(sent, '\0');
     if (!sent.empty()) scan_line(sent, continues_line, out);
+    piece.remove_prefix(end);
     continues_line = false;
   }
   return out;

@@ -13,6 +13,13 @@ namespace test_support {
 
 using namespace std::string_literals;
 
+// s repeated until the text holds at least bytes.
+inline std::string repeated(const std::string& s, std::size_t bytes) {
+  std::string out;
+  while (out.size() < bytes) out += s;
+  return out;
+}
+
 // Inputs where the rules meet piece boundaries, zero bytes and long runs.
 inline std::vector<std::string> adversarial_inputs() {
   std::vector<std::string> inputs = {
