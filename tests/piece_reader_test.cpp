@@ -69,7 +69,8 @@ TEST(PieceReader, DropsZeroBytes) {
 std::pair<std::string, std::size_t> read_and_normalise(std::string_view input,
                                                        std::size_t piece_size) {
   uniform::StringSource source(input);
-  uniform::PieceReader reader(source, piece_size);
+  uniform::PieceReader reader(source, uniform::platform::temporary_folder(),
+                              piece_size);
   uniform::StringSink out;
   uniform::PieceBuffer piece;
   bool continues = false;
@@ -144,7 +145,8 @@ TEST(PieceReader, ShortLinesMakePiecesOfAtMostMaxLines) {
   };
   for (const Case& c : cases) {
     uniform::StringSource source(c.input);
-    uniform::PieceReader reader(source, 1 << 16, c.max_lines);
+    uniform::PieceReader reader(source, uniform::platform::temporary_folder(),
+                                1 << 16, c.max_lines);
     uniform::PieceBuffer piece;
     bool continues = false;
     std::size_t lines = 0;

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "io/byte_sink.h"
-#include "platform/files.h"
+#include "platform/scratch.h"
 #include "rules/encoding.h"
 
 namespace uniform {

@@ -101,9 +101,11 @@ std::size_t after_newline(const char* data, std::size_t n, std::size_t k) {
 
 }  // namespace
 
-PieceReader::PieceReader(ByteSource& source, std::size_t piece_size,
-                         std::size_t max_lines, Encoding encoding, bool eager)
+PieceReader::PieceReader(ByteSource& source, platform::ScratchSpace& scratch,
+                         std::size_t piece_size, std::size_t max_lines,
+                         Encoding encoding, bool eager)
     : source_(source),
+      scratch_(scratch),
       piece_size_(piece_size == 0 ? 1 : piece_size),
       max_lines_(max_lines == 0 ? 1 : max_lines),
       encoding_(encoding),
@@ -202,8 +204,7 @@ PieceReader::Next PieceReader::next(PieceBuffer& piece, bool& continues_line,
 
 StreamEnd PieceReader::stream_word(PieceBuffer& piece, ByteSink& out) {
   const bool utf8 = encoding_ == Encoding::utf8;
-  LongWord word(out, LongWord::default_hold_limit, platform::temporary_folder(),
-                encoding_);
+  LongWord word(out, LongWord::default_hold_limit, scratch_, encoding_);
   char before = ' ';
   bool at_end = false;
   WordRun run;

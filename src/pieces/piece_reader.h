@@ -5,9 +5,10 @@
 
 #include "io/byte_sink.h"
 #include "io/byte_source.h"
-#include "kernels/piece_buffer.h"
 #include "io/stream_end.h"
+#include "kernels/piece_buffer.h"
 #include "pieces/newline_count.h"
+#include "platform/scratch.h"
 #include "rules/encoding.h"
 
 namespace uniform {
@@ -37,8 +38,10 @@ class PieceReader {
 
   // eager: a read that completes a line ends the piece, so that no line
   // waits for more input.
-  PieceReader(ByteSource& source, std::size_t piece_size,
-              std::size_t max_lines = default_max_lines,
+  // scratch: where words longer than a piece are held for an output that
+  // cannot cut back (see LongWord).
+  PieceReader(ByteSource& source, platform::ScratchSpace& scratch,
+              std::size_t piece_size, std::size_t max_lines = default_max_lines,
               Encoding encoding = Encoding::latin1, bool eager = false);
 
   enum class Next {
@@ -74,6 +77,7 @@ class PieceReader {
   std::size_t cut_of(const PieceBuffer& piece, bool continues_line) const;
 
   ByteSource& source_;
+  platform::ScratchSpace& scratch_;
   std::size_t piece_size_;
   std::size_t max_lines_;
   Encoding encoding_;

@@ -425,8 +425,9 @@ unsigned thread_count(unsigned requested) {
 StreamEnd normalise_stream(ByteSource& input, ByteSink& output,
                            ByteWriter* console, const PipelineOptions& options,
                            std::uint64_t* lines) {
-  PieceReader reader(input, options.piece_size, PieceReader::default_max_lines,
-                     options.encoding, options.line_buffered);
+  PieceReader reader(input, platform::temporary_folder(), options.piece_size,
+                     PieceReader::default_max_lines, options.encoding,
+                     options.line_buffered);
   const PieceWork work{options.kernel ? *options.kernel : best_kernel(),
                        options.encoding};
   const std::size_t piece_size = options.piece_size;

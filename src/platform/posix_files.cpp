@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/scratch.h"
 
 namespace uniform::platform {
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/scratch.h"
 
 // Taken by the mingw-w64 start-up code instead of the runtime's own
 // default: the command line is split into arguments, and an argument that
