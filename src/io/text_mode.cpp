@@ -1,6 +1,26 @@
 #include "io/text_mode.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace uniform {
+
+namespace {
+
+// The bytes of data[0, n) before the first CR or end-of-text byte: they
+// pass as they are, copied as a run rather than byte by byte, which under
+// Wine took a third of the Windows program's time.
+std::size_t plain_run(const char* data, std::size_t n, char end_of_text) {
+  const void* cr = std::memchr(data, '\r', n);
+  if (cr != nullptr)
+    n = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+  const void* eot = std::memchr(data, end_of_text, n);
+  if (eot != nullptr)
+    n = static_cast<std::size_t>(static_cast<const char*>(eot) - data);
+  return n;
+}
+
+}  // namespace
 
 TextModeSource::TextModeSource(ByteSource& raw, std::size_t capacity)
     : raw_(raw),
@@ -39,6 +59,14 @@ long TextModeSource::read(char* data, std::size_t n) {
       if (failed_ || !refill()) return -1;
       continue;
     }
+    const std::size_t run = plain_run(
+        buffer_.get() + next_, std::min(filled_ - next_, n - out), end_of_text);
+    if (run != 0) {
+      std::memcpy(data + out, buffer_.get() + next_, run);
+      out += run;
+      next_ += run;
+      continue;
+    }
     const char c = buffer_[next_];
     if (c == end_of_text) {
       // Nothing after it is ever read, not even from the raw source.
@@ -65,13 +93,28 @@ TextModeSink::TextModeSink(ByteSink& raw, std::size_t capacity)
 
 bool TextModeSink::write(const char* data, std::size_t n) {
   std::size_t used = 0;
-  for (std::size_t i = 0; i < n; ++i) {
+  const char* const end = data + n;
+  while (data != end) {
     if (capacity_ - used < 2) {
       if (!raw_.write(buffer_.get(), used)) return false;
       used = 0;
     }
-    if (data[i] == '\n') buffer_[used++] = '\r';
-    buffer_[used++] = data[i];
+    // The bytes up to the next newline, as many as leave room for a CR LF.
+    const std::size_t room =
+        std::min(capacity_ - used - 1, static_cast<std::size_t>(end - data));
+    const void* newline = std::memchr(data, '\n', room);
+    const std::size_t run =
+        newline != nullptr
+            ? static_cast<std::size_t>(static_cast<const char*>(newline) - data)
+            : room;
+    std::memcpy(buffer_.get() + used, data, run);
+    used += run;
+    data += run;
+    if (newline != nullptr) {
+      buffer_[used++] = '\r';
+      buffer_[used++] = '\n';
+      ++data;
+    }
   }
   return used == 0 || raw_.write(buffer_.get(), used);
 }
