@@ -1,22 +1,43 @@
 #include "io/text_mode.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace uniform {
 
 namespace {
 
+// The first byte c in data[0, n), or null, eight bytes at a time. Text mode
+// is the Windows programs' alone, and there the C runtime's memchr (Wine's
+// msvcrt's, at least) looks at a byte at a time: it took a third of
+// uniform.exe's time under Wine.
+const char* find_byte(const char* data, std::size_t n, char c) {
+  constexpr std::uint64_t ones = 0x0101010101010101;
+  constexpr std::uint64_t highs = ones << 7;
+  const std::uint64_t pattern = ones * static_cast<unsigned char>(c);
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    const std::uint64_t x = word ^ pattern;
+    if (((x - ones) & ~x & highs) != 0) break;  // a byte of x is zero
+  }
+  for (; i < n; ++i) {
+    if (data[i] == c) return data + i;
+  }
+  return nullptr;
+}
+
 // The bytes of data[0, n) before the first CR or end-of-text byte: they
-// pass as they are, copied as a run rather than byte by byte, which under
-// Wine took a third of the Windows program's time.
+// pass as they are, copied as a run rather than byte by byte.
 std::size_t plain_run(const char* data, std::size_t n, char end_of_text) {
-  const void* cr = std::memchr(data, '\r', n);
-  if (cr != nullptr)
-    n = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
-  const void* eot = std::memchr(data, end_of_text, n);
-  if (eot != nullptr)
-    n = static_cast<std::size_t>(static_cast<const char*>(eot) - data);
+  if (const char* cr = find_byte(data, n, '\r')) {
+    n = static_cast<std::size_t>(cr - data);
+  }
+  if (const char* eot = find_byte(data, n, end_of_text)) {
+    n = static_cast<std::size_t>(eot - data);
+  }
   return n;
 }
 
@@ -102,11 +123,9 @@ bool TextModeSink::write(const char* data, std::size_t n) {
     // The bytes up to the next newline, as many as leave room for a CR LF.
     const std::size_t room =
         std::min(capacity_ - used - 1, static_cast<std::size_t>(end - data));
-    const void* newline = std::memchr(data, '\n', room);
+    const char* newline = find_byte(data, room, '\n');
     const std::size_t run =
-        newline != nullptr
-            ? static_cast<std::size_t>(static_cast<const char*>(newline) - data)
-            : room;
+        newline != nullptr ? static_cast<std::size_t>(newline - data) : room;
     std::memcpy(buffer_.get() + used, data, run);
     used += run;
     data += run;
