@@ -164,6 +164,7 @@ def test_three_hosts_on_loopback_with_a_worker_killed(tmp_path, corpus):
     out_dir = tmp_path / "out"
     out_dir.mkdir()
     sched_file = tmp_path / "scheduler.json"
+    semaphores = _semaphores()
     # --no-dashboard still serves HTTP, on every address unless given one.
     procs = [_start(tmp_path, "scheduler", "--host", "127.0.0.2", "--port", "0",
                     "--no-dashboard", "--dashboard-address", "127.0.0.2:0",
@@ -199,7 +200,10 @@ def test_three_hosts_on_loopback_with_a_worker_killed(tmp_path, corpus):
                       and client.processing().get(victim), 60,
                       "the victim worker at work")
             nanny = procs[2]
-            killed = _children(nanny.pid)
+            # The worker process, not multiprocessing's resource tracker,
+            # which removes what the killed processes leave (semaphores).
+            killed = [c for c in _children(nanny.pid)
+                      if b"resource_tracker" not in _cmdline(c)]
             assert killed, "the nanny has no worker process"
             for pid in killed + [nanny.pid]:
                 os.kill(pid, signal.SIGKILL)
@@ -213,12 +217,51 @@ def test_three_hosts_on_loopback_with_a_worker_killed(tmp_path, corpus):
         assert lines == [want[dask_normalise.output_name(s)].count(b"\n")
                          for s in sources]
     finally:
+        # Each server alone, as a user stops it, so that it stops its own
+        # children and their semaphores are removed; what is left of a
+        # process group after that (the killed nanny's) is ended too.
         for p in reversed(procs):
             if p.poll() is None:
-                os.killpg(p.pid, signal.SIGTERM)
+                p.send_signal(signal.SIGTERM)
         for p in procs:
             try:
                 p.wait(timeout=20)
             except subprocess.TimeoutExpired:
-                os.killpg(p.pid, signal.SIGKILL)
+                p.kill()
                 p.wait()
+        for p in procs:
+            _wait_for(lambda: not _group_alive(p.pid), 20, "the group's end")
+    # Nor anything of multiprocessing's left in /dev/shm by the killed
+    # processes: every semaphore made since is gone, or still in use by a
+    # process of someone else's.
+    left = _semaphores() - semaphores
+    assert not [name for name in left if not _mapped(name)], left
+
+
+def _semaphores():
+    return {n for n in os.listdir("/dev/shm") if n.startswith("sem.mp-")}
+
+
+def _mapped(name):
+    for maps in pathlib.Path("/proc").glob("[0-9]*/maps"):
+        try:
+            if name in maps.read_text():
+                return True
+        except OSError:
+            continue
+    return False
+
+
+def _cmdline(pid):
+    try:
+        return pathlib.Path(f"/proc/{pid}/cmdline").read_bytes()
+    except OSError:
+        return b""
+
+
+def _group_alive(group):
+    try:
+        os.killpg(group, 0)
+        return True
+    except ProcessLookupError:
+        return False
