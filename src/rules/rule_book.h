@@ -42,8 +42,8 @@ constexpr bool starts_trigger(unsigned char b) {
 // Whether a site trigger starts at p[i], looking no further than p[n - 1].
 constexpr bool site_at(const unsigned char* p, std::size_t i, std::size_t n) {
   for (const std::string_view t : site_triggers) {
-    if (n - i < t.size()) continue;
-    std::size_t k = 0;
+    if (p[i] != static_cast<unsigned char>(t[0]) || n - i < t.size()) continue;
+    std::size_t k = 1;
     while (k < t.size() && p[i + k] == static_cast<unsigned char>(t[k])) ++k;
     if (k == t.size()) return true;
   }
