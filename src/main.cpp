@@ -1,8 +1,10 @@
 // uniform FILE: writes FILE.uniform with sites, e-mails and numbers replaced.
 #include "io/byte_writer.h"
 #include "io/text_mode.h"
-#include "platform/files.h"
 #include "platform/process.h"
+#include "platform/signals.h"
+#include "platform/standard_streams.h"
+#include "platform/text_mode.h"
 #include "uniform.h"
 
 namespace {

@@ -10,7 +10,11 @@
 #include "io/text_mode.h"
 #include "io/utf8_sniffer.h"
 #include "pieces/pipeline.h"
-#include "platform/files.h"
+#include "platform/file_id.h"
+#include "platform/input.h"
+#include "platform/output.h"
+#include "platform/standard_streams.h"
+#include "platform/text_mode.h"
 
 namespace uniform {
 

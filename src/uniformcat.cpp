@@ -10,7 +10,10 @@
 #include "io/text_mode.h"
 #include "kernels/kernel.h"
 #include "pieces/pipeline.h"
-#include "platform/files.h"
+#include "platform/errors.h"
+#include "platform/input.h"
+#include "platform/standard_streams.h"
+#include "platform/text_mode.h"
 
 namespace uniform {
 

@@ -1,8 +1,10 @@
 // uniformcat [OPTION]... [FILE]...: normalises files or standard input to
 // standard output.
 #include "io/text_mode.h"
-#include "platform/files.h"
 #include "platform/process.h"
+#include "platform/signals.h"
+#include "platform/standard_streams.h"
+#include "platform/text_mode.h"
 #include "uniformcat.h"
 
 int main(int argc, char** argv) {

@@ -27,7 +27,7 @@ done
 
 # The library holds the library alone: nothing that only a program runs.
 program_symbols=$(nm -C --defined-only "$prefix/lib/libuniform.a" |
-  grep -E ' uniform::(uniform|uniformcat|utf8_warning)\(|prepare_process|write_error_line' || true)
+  grep -E ' uniform::(uniform|uniformcat|utf8_warning)\(|prepare_process|install_signal_handlers|write_error_line' || true)
 [ -z "$program_symbols" ] ||
   fail "the installed library holds the programs' code: $program_symbols"
 

@@ -19,7 +19,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/scratch.h"
 #include "support/normalise_in_memory.h"
 
 namespace {

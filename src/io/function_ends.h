@@ -11,7 +11,7 @@
 
 #include "io/byte_sink.h"
 #include "io/byte_source.h"
-#include "platform/files.h"
+#include "platform/errors.h"
 
 namespace uniform {
 

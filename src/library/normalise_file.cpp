@@ -8,7 +8,10 @@
 #include "io/function_ends.h"
 #include "io/text_mode.h"
 #include "library/run.h"
-#include "platform/files.h"
+#include "platform/errors.h"
+#include "platform/input.h"
+#include "platform/output.h"
+#include "platform/text_mode.h"
 #include "uniform/normalise.h"
 
 namespace uniform {

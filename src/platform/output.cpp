@@ -3,7 +3,7 @@
 // file.
 #include <utility>
 
-#include "platform/files.h"
+#include "platform/output.h"
 
 namespace uniform::platform {
 

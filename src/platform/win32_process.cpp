@@ -2,6 +2,13 @@
 
 #include "platform/process.h"
 
+// Taken by the mingw-w64 start-up code instead of the runtime's own
+// default: the command line is split into arguments, and an argument that
+// holds * or ? reaches main as it was typed, never as the names it matches.
+extern "C" {
+int _dowildcard = 0;
+}
+
 namespace uniform::platform {
 
 void prepare_process(BrokenPipe /*broken_pipe*/, ClosedStreams /*closed*/) {

@@ -1,0 +1,29 @@
+// Standard output and standard error, unbuffered, and what file each is.
+#pragma once
+
+#include <cstdint>
+
+#include "io/byte_sink.h"
+#include "platform/file_id.h"
+
+namespace uniform::platform {
+
+enum class StandardStream { output, error };
+
+// Whether the standard stream is a regular file, and the one that id names.
+bool standard_stream_is(StandardStream stream, const FileId& id);
+
+// Standard output, unbuffered: a failed write (closed or broken) is reported
+// to the caller and never ends the process, unless the process set-up
+// (process.h) let a broken pipe end it.
+ByteSink& standard_output();
+// The system's code for standard output's last failed write, from
+// whichever thread wrote.
+std::uint32_t standard_output_error();
+// Whether code says that the reader of a pipe has gone.
+bool is_broken_pipe(std::uint32_t code);
+
+// Standard error, unbuffered, for warnings and the errors of a filter.
+ByteSink& standard_error();
+
+}  // namespace uniform::platform
