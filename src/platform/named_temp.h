@@ -1,8 +1,8 @@
 // The named temporary output as a handler of an ending signal sees it: the
 // one file that a process killed while writing its output would leave
-// behind, where the system gives a new file no name until it is whole
-// (O_TMPFILE) there is none. The output keeps this view in step with the
-// file; the program's handlers (signals.h) read it.
+// behind. Where the system gives a new file no name until it is whole
+// (O_TMPFILE), there is none. The output (output.h) keeps this view in step
+// with the file; a program's handlers (signals.h) read it.
 #pragma once
 
 #include <string>
