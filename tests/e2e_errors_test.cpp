@@ -302,7 +302,16 @@ TEST(Errors, BrokenStandardOutputDoesNotStopTheWork) {
   ASSERT_NE(want.find("Linha " N " de texto"), std::string::npos);
   for (Stdout mode : {Stdout::broken_pipe, Stdout::closed}) {
     RunOptions options;
-    options.stdout_mode = mode;
+    if (mode == Stdout::closed && test_support::windows_target()) {
+      // Wine hands the Unix descriptors it finds closed to files of its own;
+      // with 0 and 1 both closed its connection to the Wine server can land
+      // there and break under load ("Protocol error: ... partial recvmsg"),
+      // before the program runs. That is Wine's failure, not the program's,
+      // so under Wine only standard output is closed.
+      options.closed_descriptors = {1};
+    } else {
+      options.stdout_mode = mode;
+    }
     fs::remove(in + ".uniform");
     const auto r = run_uniform({in}, options);
     EXPECT_EQ(r.exit_status, 0);
