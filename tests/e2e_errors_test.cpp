@@ -29,11 +29,13 @@ using test_support::progress_then;
 using test_support::read_file;
 using test_support::run_uniform;
 using test_support::RunOptions;
+using test_support::RunResult;
 using test_support::SmallTmpfs;
 using test_support::start_uniform;
 using test_support::Stdout;
 using test_support::TempDir;
 using test_support::text_bytes;
+using test_support::UnwritableFolder;
 using test_support::write_file;
 
 using Names = std::vector<std::string>;
@@ -131,17 +133,12 @@ TEST(Errors, UnwritableFolder) {
   const std::string in = folder + "/a.txt";
   write_file(in, "1\n");
   RunOptions options;
-  if (test_support::running_as_root()) {
-    options.user_id = 65534;  // root writes anywhere: run as nobody instead
-    fs::permissions(dir.path(), fs::perms::all, fs::perm_options::replace);
+  RunResult r;
+  {
+    // The folder takes no new file: the output would be written in place.
+    const UnwritableFolder unwritable(dir.path(), folder, options);
+    r = run_uniform({in}, options);
   }
-  fs::permissions(folder,
-                  fs::perms::owner_read | fs::perms::owner_exec |
-                      fs::perms::group_read | fs::perms::group_exec |
-                      fs::perms::others_read | fs::perms::others_exec,
-                  fs::perm_options::replace);
-  const auto r = run_uniform({in}, options);
-  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(r.out,
             text_bytes("\tERROR: can not create file " + in + ".uniform\n"));

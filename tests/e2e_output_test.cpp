@@ -33,11 +33,13 @@ using test_support::progress_then;
 using test_support::read_file;
 using test_support::run_uniform;
 using test_support::RunOptions;
+using test_support::RunResult;
 using test_support::SmallTmpfs;
 using test_support::start_uniform;
 using test_support::temp_file_of;
 using test_support::TempDir;
 using test_support::text_bytes;
+using test_support::UnwritableFolder;
 using test_support::wait_until;
 using test_support::write_file;
 
@@ -496,17 +498,12 @@ TEST(Output, AReadOnlyFolderTakesTheOutputInPlaceOnlyAsAPlainFile) {
     ::lstat(out.c_str(), &before);
     const Names names_before = names_in(folder);
     RunOptions options;
-    if (test_support::running_as_root()) {
-      options.user_id = 65534;  // root writes anywhere: run as nobody instead
-      fs::permissions(dir.path(), fs::perms::all, fs::perm_options::replace);
+    RunResult r;
+    {
+      // The folder takes no new file: the output would be written in place.
+      const UnwritableFolder unwritable(dir.path(), folder, options);
+      r = start_uniform({in}, options).wait(hang_guard);
     }
-    fs::permissions(folder,
-                    fs::perms::owner_read | fs::perms::owner_exec |
-                        fs::perms::group_read | fs::perms::group_exec |
-                        fs::perms::others_read | fs::perms::others_exec,
-                    fs::perm_options::replace);
-    const auto r = start_uniform({in}, options).wait(hang_guard);
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
     EXPECT_EQ(read_file(other), "outro 1\n") << c.name;
     EXPECT_EQ(names_in(folder), names_before) << c.name;
     if (c.written) {

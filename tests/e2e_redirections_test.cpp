@@ -23,6 +23,7 @@ using test_support::RunOptions;
 using test_support::RunResult;
 using test_support::start_uniform;
 using test_support::TempDir;
+using test_support::UnwritableFolder;
 using test_support::write_file;
 
 using Names = std::vector<std::string>;
@@ -157,18 +158,12 @@ TEST(Redirections, StandardStreamsOntoAnOutputWrittenInPlaceAreRefused) {
     write_file(out, earlier);
     fs::permissions(out, fs::perms::all, fs::perm_options::replace);
     RunOptions options;
-    if (test_support::running_as_root()) {
-      options.user_id = 65534;  // root writes anywhere: run as nobody instead
-      fs::permissions(dir.path(), fs::perms::all, fs::perm_options::replace);
+    RunResult r;
+    {
+      // The folder takes no new file: the output would be written in place.
+      const UnwritableFolder unwritable(dir.path(), folder, options);
+      r = run_onto(in, out, c.onto, options);
     }
-    // The folder takes no new file: the output would be written in place.
-    fs::permissions(folder,
-                    fs::perms::owner_read | fs::perms::owner_exec |
-                        fs::perms::group_read | fs::perms::group_exec |
-                        fs::perms::others_read | fs::perms::others_exec,
-                    fs::perm_options::replace);
-    const RunResult r = run_onto(in, out, c.onto, options);
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
     auto with_path = [&](std::string line) {
       const std::size_t at = line.find("@out");
       if (at != std::string::npos) line.replace(at, 4, out);

@@ -21,12 +21,45 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "run_program.h"
 #include "target.h"
 
 namespace test_support {
+
+// A folder that takes no new file from the user a run is made as, while
+// this lives: its write bits are cleared, and as root, who writes anywhere,
+// the run is made as nobody, with the test's folder opened to them. The
+// owner's bits come back at the end, so that the folder can be looked into
+// and removed.
+class UnwritableFolder {
+ public:
+  UnwritableFolder(const std::filesystem::path& top, std::string folder,
+                   RunOptions& options)
+      : folder_(std::move(folder)) {
+    namespace fs = std::filesystem;
+    if (running_as_root()) {
+      options.user_id = 65534;
+      fs::permissions(top, fs::perms::all, fs::perm_options::replace);
+    }
+    fs::permissions(folder_,
+                    fs::perms::owner_read | fs::perms::owner_exec |
+                        fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace);
+  }
+  ~UnwritableFolder() {
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add);
+  }
+  UnwritableFolder(const UnwritableFolder&) = delete;
+  UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+
+ private:
+  std::string folder_;
+};
 
 // Every name in folder, sorted: a temporary file left behind shows here.
 inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
