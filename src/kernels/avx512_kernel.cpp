@@ -217,13 +217,6 @@ template <class Blocks>
                                                         out);
 }
 
-template <class Blocks>
-bool chosen(std::string_view piece, bool continues_line, PieceBuffer& out) {
-  return label_lists::dense_piece(piece, holds_digit_or_at)
-             ? lists<Blocks>(piece, continues_line, out)
-             : patch<Blocks>(piece, continues_line, out);
-}
-
 using block_kernel::Latin1Blocks;
 using block_kernel::Utf8Blocks;
 
@@ -234,8 +227,12 @@ extern const Kernel avx512_patch_kernel{"avx512_patch", patch<Latin1Blocks>,
                                         patch<Utf8Blocks>};
 extern const Kernel avx512_lists_kernel{"avx512_lists", lists<Latin1Blocks>,
                                         lists<Utf8Blocks>};
-extern const Kernel avx512_kernel{"avx512", chosen<Latin1Blocks>,
-                                  chosen<Utf8Blocks>};
+extern const Kernel avx512_kernel{
+    "avx512",
+    label_lists::chosen<holds_digit_or_at, lists<Latin1Blocks>,
+                        patch<Latin1Blocks>>,
+    label_lists::chosen<holds_digit_or_at, lists<Utf8Blocks>,
+                        patch<Utf8Blocks>>};
 
 }  // namespace uniform
 

@@ -25,9 +25,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "kernels/piece_buffer.h"
 #include "kernels/block.h"
 #include "kernels/block_kernel.h"
+#include "kernels/piece_buffer.h"
 #include "kernels/word_bits.h"
 #include "kernels/word_rules.h"
 
@@ -268,6 +268,15 @@ bool dense_piece(std::string_view piece, Has has) {
   std::size_t holding = 0;
   for (std::size_t b = 0; b < looked_at; ++b) holding += has(p + b * block);
   return holding >= enough;
+}
+
+// A kernel's way through one piece: the lists where labels are dense, else
+// copy-and-patch. has, lists and patch are the kernel's own, each compiled
+// for its instruction set.
+template <auto has, auto lists, auto patch>
+bool chosen(std::string_view piece, bool continues_line, PieceBuffer& out) {
+  return dense_piece(piece, has) ? lists(piece, continues_line, out)
+                                 : patch(piece, continues_line, out);
 }
 
 }  // namespace uniform::label_lists
