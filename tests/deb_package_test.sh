@@ -210,8 +210,13 @@ $(cat "$tmp/files.diff")"
 # reports here and the errors and warnings are read from what it prints.
 no_lintian=""
 if command -v lintian >/dev/null; then
-  lint=(lintian --fail-on none --show-overrides "${all_debs[@]}")
+  # Its temporary files, some of which it leaves behind (mldbm-elf-*), go
+  # in a folder of the test's own, which goes with it.
+  mkdir "$tmp/lintian-tmp"
+  lint=(env "TMPDIR=$tmp/lintian-tmp" lintian --fail-on none --show-overrides
+    "${all_debs[@]}")
   if id nobody >/dev/null 2>&1 && command -v runuser >/dev/null; then
+    chown nobody "$tmp/lintian-tmp"
     lint=(runuser -u nobody -- "${lint[@]}")
   fi
   # From the packages' own folder: nobody may not enter the build tree (a
