@@ -13,8 +13,9 @@ endfunction()
 
 file(REMOVE "${READY_FILE}")
 find_program(WINE wine)
-# The home folder that the suite gives Wine, in the build folder.
-file(MAKE_DIRECTORY "$ENV{HOME}")
+# The home and temporary folders that the suite gives Wine, in the build
+# folder.
+file(MAKE_DIRECTORY "$ENV{HOME}" "$ENV{TMPDIR}")
 if(NOT WINE)
   report("wine is not installed (scripts/install-deps installs it)")
   return()

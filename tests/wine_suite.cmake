@@ -19,7 +19,10 @@ set(wine_env
     # folders, which are then the build folder's to remove.
     "HOME=${wine_dir}/home" "XDG_CONFIG_HOME=${wine_dir}/home/.config"
     "XDG_DATA_HOME=${wine_dir}/home/.local/share"
-    "XDG_CACHE_HOME=${wine_dir}/home/.cache")
+    "XDG_CACHE_HOME=${wine_dir}/home/.cache"
+    # Wine's server makes its folder in TMPDIR (wine-XXXXXX, named in the
+    # prefix) and leaves it behind; the tests' own folders go there too.
+    "TMPDIR=${wine_dir}/tmp")
 
 # The fixture "wine" has two set-up steps, which ctest runs side by side:
 # the prefix, and the program.
