@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -437,17 +438,32 @@ TEST(LongWord, FailedScratchFailsTheWord) {
   }
 }
 
-// The files this process has open that no longer have a name.
-std::vector<std::string> unlinked_files_open() {
-  std::vector<std::string> files;
+// The files this process has open that no longer have a name, by
+// descriptor.
+using UnlinkedFiles = std::map<std::string, std::string>;
+UnlinkedFiles unlinked_files_open() {
+  UnlinkedFiles files;
   for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
     std::error_code error;
     const std::string target =
         std::filesystem::read_symlink(fd.path(), error).string();
     constexpr std::string_view deleted = " (deleted)";
     if (!error && target.ends_with(deleted)) {
-      files.push_back(target.substr(0, target.size() - deleted.size()));
+      files[fd.path().filename().string()] =
+          target.substr(0, target.size() - deleted.size());
     }
+  }
+  return files;
+}
+
+// Those opened since `before` was taken: the process may have been handed
+// some by whatever started it.
+std::vector<std::string> unlinked_files_opened_since(
+    const UnlinkedFiles& before) {
+  std::vector<std::string> files;
+  for (const auto& [fd, path] : unlinked_files_open()) {
+    const auto was = before.find(fd);
+    if (was == before.end() || was->second != path) files.push_back(path);
   }
   return files;
 }
@@ -466,10 +482,11 @@ TEST(LongWord, ScratchGoesWhereTmpdirSaysAndHasNoName) {
       {folder.path() + "/missing", ""}, {not_a_folder, ""},
   };
   const std::vector<std::string> reads = {plain(20), plain(20)};
+  const UnlinkedFiles inherited = unlinked_files_open();
   for (const Case& c : cases) {
     const TmpdirSet tmpdir(c.tmpdir);
     const std::string shown = c.tmpdir ? "\"" + *c.tmpdir + "\"" : "unset";
-    ASSERT_EQ(unlinked_files_open().size(), 0u);
+    ASSERT_EQ(unlinked_files_opened_since(inherited).size(), 0u);
     test_support::AppendOnlySink sink;
     sink.write("x ", 2);
     uniform::LongWord word(sink, tiny_limit);
@@ -480,13 +497,15 @@ TEST(LongWord, ScratchGoesWhereTmpdirSaysAndHasNoName) {
       continue;
     }
     // Unlinked as soon as it is made: there is nothing to leave behind.
-    const std::vector<std::string> open = unlinked_files_open();
+    const std::vector<std::string> open =
+        unlinked_files_opened_since(inherited);
     ASSERT_EQ(open.size(), 1u) << shown;
     EXPECT_EQ(std::filesystem::path(open[0]).parent_path(), c.in) << shown;
     ASSERT_TRUE(word.add(reads[1])) << shown;
     ASSERT_TRUE(word.finish()) << shown;
     EXPECT_EQ(sink.bytes, "x " + joined(reads)) << shown;
-    EXPECT_EQ(unlinked_files_open().size(), 0u) << shown;  // closed
+    EXPECT_EQ(unlinked_files_opened_since(inherited).size(), 0u)
+        << shown;  // closed
   }
 }
 
