@@ -75,7 +75,6 @@ void die_in_the_middle(const std::string& folder, int sig, bool earlier,
                        Temp temp, const std::string& what) {
   const std::string in = folder + "/a.txt";
   const std::string out = in + ".uniform";
-  ASSERT_EQ(::mkfifo(in.c_str(), 0600), 0) << what;
   if (earlier) write_file(out, earlier_output);
   RunOptions options;
   options.core_size_limit = 0;

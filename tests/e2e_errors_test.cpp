@@ -258,7 +258,6 @@ TEST(Errors, OutputThatCannotTakeItsPlace) {
   // whole output cannot be renamed over it.
   TempDir dir;
   const std::string in = dir.file("a.txt");
-  ASSERT_EQ(::mkfifo(in.c_str(), 0600), 0);
   test_support::FifoWriter writer(in);
   auto child = start_uniform({in});
   ASSERT_TRUE(writer.opened());

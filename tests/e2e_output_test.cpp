@@ -26,6 +26,7 @@ using test_support::Child;
 using test_support::exists;
 using test_support::FifoWriter;
 using test_support::left_as_before;
+using test_support::make_fifo;
 using test_support::names_in;
 using test_support::output_written;
 using test_support::progress_lines;
@@ -116,7 +117,7 @@ TEST(Output, AFifoAtTheOutputPathIsReplacedWithoutWaiting) {
   TempDir dir;
   const std::string in = dir.file("a.txt");
   write_file(in, "ano 2024\n");
-  ASSERT_EQ(::mkfifo((in + ".uniform").c_str(), 0600), 0);
+  ASSERT_TRUE(make_fifo(in + ".uniform"));
   const auto r = start_uniform({in}).wait(hang_guard);
   ASSERT_FALSE(r.hung) << "the program waited for a reader of the FIFO";
   EXPECT_EQ(r.exit_status, 0);
@@ -341,7 +342,6 @@ TEST(Output, ASignalRemovesTheTemporaryFileAndEndsTheRun) {
                                (earlier ? ", earlier output" : ", no output");
       TempDir dir;
       const std::string in = dir.file("a.txt");
-      ASSERT_EQ(::mkfifo(in.c_str(), 0600), 0);
       if (earlier) write_file(in + ".uniform", earlier_output);
       FifoWriter writer(in);
       Child child = start_uniform({in});
@@ -375,7 +375,6 @@ TEST(Output, ControlCRemovesTheTemporaryFileAndEndsTheRun) {
   for (bool earlier : {false, true}) {
     TempDir dir;
     const std::string in = dir.file("a.txt");
-    ASSERT_EQ(::mkfifo(in.c_str(), 0600), 0);
     if (earlier) write_file(in + ".uniform", earlier_output);
     FifoWriter writer(in);
     Child child = start_uniform({in});
@@ -399,7 +398,6 @@ TEST(Output, AnIgnoredHangUpStaysIgnored) {
   // As under nohup: the run goes on to a whole output.
   TempDir dir;
   const std::string in = dir.file("a.txt");
-  ASSERT_EQ(::mkfifo(in.c_str(), 0600), 0);
   const Text text = numbered_lines(1u << 20);
   RunOptions options;
   options.ignored_signals = {SIGHUP};
@@ -429,7 +427,6 @@ TEST(Output, AWriteFailureEndsTheRunWhileTheInputStaysSilent) {
   SmallTmpfs small(mnt, "256k");
   if (!small.error().empty()) GTEST_SKIP() << small.error();
   const std::string in = mnt + "/a.txt";
-  ASSERT_EQ(::mkfifo(in.c_str(), 0600), 0);
   const Text text = numbered_lines(1u << 20);
   FifoWriter writer(in);
   Child child = start_uniform({in});
@@ -476,7 +473,7 @@ TEST(Output, AReadOnlyFolderTakesTheOutputInPlaceOnlyAsAPlainFile) {
        false},
       {"a FIFO",
        [](const std::string& output, const std::string&) {
-         ASSERT_EQ(::mkfifo(output.c_str(), 0666), 0);
+         ASSERT_TRUE(make_fifo(output));
          fs::permissions(output, fs::perms::all, fs::perm_options::replace);
        },
        false},

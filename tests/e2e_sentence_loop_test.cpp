@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "support/files_in_play.h"
 #include "support/run_program.h"
 #include "support/target.h"
 #include "support/temp_dir.h"
@@ -195,7 +196,7 @@ TEST(SentenceLoop, FifoIsReadAsAStream) {
   write_file(dir.file("file"), text);
   ASSERT_EQ(run_uniform({dir.file("file")}).exit_status, 0);
   const std::string fifo = dir.file("fifo");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(test_support::make_fifo(fifo));
   std::thread writer([&] { write_file(fifo, text); });
   const auto r = run_uniform({fifo});
   writer.join();

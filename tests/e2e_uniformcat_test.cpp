@@ -344,7 +344,6 @@ TEST(Uniformcat, ClosedStandardStreamsAreErrors) {
 TEST(Uniformcat, LineBufferedAnswersEachLineBeforeTheNext) {
   const TempDir dir;
   const std::string fifo = dir.file("fifo");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   FifoWriter writer(fifo);
   ASSERT_TRUE(writer.opened());
   RunOptions options = filter_options();
@@ -392,7 +391,6 @@ TEST(Uniformcat, LineBufferedAnswersAllThatHasBeenRead) {
   for (const Sent& c : sent_cases) {
     const TempDir dir;
     const std::string fifo = dir.file("fifo");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     FifoWriter writer(fifo);
     ASSERT_TRUE(writer.opened());
     RunOptions options = filter_options();

@@ -183,7 +183,6 @@ TEST(Utf8Warning, ComesWhileAStreamIsStillOpenAndTheStreamIsReadOnce) {
   SKIP_ON_WINDOWS("no FIFOs");
   TempDir dir;
   const std::string in = dir.file("texto.txt");
-  ASSERT_EQ(::mkfifo(in.c_str(), 0600), 0);
   const std::string first = repeated(utf8_line, window);
   const std::string rest = latin1_line + utf8_line;
   CapturedStandardError err;

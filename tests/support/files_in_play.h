@@ -1,6 +1,6 @@
 // What the output tests set up and look at: the names left in a folder, a
-// FIFO that the test writes the input into, a small file system that fills
-// up, and the progress lines before an error.
+// FIFO (one that the test writes the input into, or one in the way), a
+// small file system that fills up, and the progress lines before an error.
 #pragma once
 
 #include <fcntl.h>
@@ -142,20 +142,34 @@ inline long long output_written(const Child& child, const std::string& output) {
   return -1;
 }
 
-// The writing end of a FIFO that a child reads as its input, opened
-// before the child starts and closed when it goes. It holds a reading end
-// too, so that the child never meets a FIFO without a writer, which reads
-// as its end (Wine opens it without waiting for one); writes stop when the
-// child has ended instead of when the reader goes.
+// A new FIFO at path, or why there is none.
+inline ::testing::AssertionResult make_fifo(const std::string& path) {
+  if (::mkfifo(path.c_str(), 0600) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "cannot make a FIFO at " << path << ": " << std::strerror(errno);
+}
+
+// A new FIFO at path that a child reads as its input, and its writing end,
+// opened before the child starts and closed when it goes. It holds a
+// reading end too, so that the child never meets a FIFO without a writer,
+// which reads as its end (Wine opens it without waiting for one); writes
+// stop when the child has ended instead of when the reader goes.
 class FifoWriter {
  public:
-  explicit FifoWriter(const std::string& path)
-      : fd_(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)) {}
+  explicit FifoWriter(const std::string& path) : made_(make_fifo(path)) {
+    if (!made_) return;
+    fd_ = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) {
+      made_ = ::testing::AssertionFailure()
+              << "cannot open " << path << ": " << std::strerror(errno);
+    }
+  }
   ~FifoWriter() { close(); }
   FifoWriter(const FifoWriter&) = delete;
   FifoWriter& operator=(const FifoWriter&) = delete;
 
-  bool opened() const { return fd_ >= 0; }
+  // Made and open, or why not.
+  ::testing::AssertionResult opened() const { return made_; }
   // False when the child ends before it has taken all of it, or takes
   // nothing for a minute (a guard against a hang).
   bool write(std::string_view bytes, const Child& child) {
@@ -199,7 +213,8 @@ class FifoWriter {
   }
 
  private:
-  int fd_;
+  ::testing::AssertionResult made_;
+  int fd_ = -1;
 };
 
 // A tmpfs of the given size on a fresh folder, unmounted when it goes.
