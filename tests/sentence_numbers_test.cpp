@@ -35,6 +35,14 @@ TEST(SentenceNumbers, MatchesFormattingEachNumber) {
   EXPECT_EQ(counted_lines(0, 2), "Sentence 1\nSentence 2\n");
 }
 
+TEST(SentenceNumbers, PastThe32BitRange) {
+  EXPECT_EQ(counted_lines(2147483646, 3),
+            "Sentence 2147483647\nSentence 2147483648\nSentence 2147483649\n");
+  EXPECT_EQ(counted_lines(4294967295, 1), "Sentence 4294967296\n");
+  EXPECT_EQ(counted_lines(18446744073709551613ULL, 2),
+            "Sentence 18446744073709551614\nSentence 18446744073709551615\n");
+}
+
 TEST(SentenceNumbers, StartAnywhere) {
   struct Case {
     std::uint64_t after;
