@@ -1,4 +1,5 @@
-// Where bytes end up: a file, standard output, or memory in tests.
+// Where bytes end up: a file, standard output, or a string in memory (the
+// in-memory calls' result).
 #pragma once
 
 #include <cstddef>

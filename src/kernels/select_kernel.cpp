@@ -86,8 +86,9 @@ Features cpu_features() {
 // fastest: the best one is the last that the processor runs. A kernel for
 // another instruction set (NEON, say) is one file, a Simd layer and its
 // kernel object as in avx2_kernel.cpp (or a scanner of its own, as in
-// avx512_kernel.cpp), its line in src/CMakeLists.txt, and
-// one row here; a feature not named above yet gets a bit and a line in
+// avx512_kernel.cpp), its line in src/CMakeLists.txt, its extern
+// declaration at the top of this file and one row here, both under the
+// same #if; a feature not named above yet gets a bit and a line in
 // cpu_features().
 struct Entry {
   const Kernel* kernel;  // its name and its function

@@ -127,8 +127,9 @@ StreamEnd run_in_one_thread(PieceReader& reader, ByteSink& output,
 // down.
 //
 // A word longer than a piece is written by the thread that read its start,
-// once every piece before it has been written: it goes to the output as it
-// is read.
+// once every piece before it has been written. It is held in memory up to
+// 8 MiB; past that, it goes to an output that can cut back as it is read,
+// or to a scratch file before an output that cannot (long_word.h).
 //
 // The run stops at the first failure: a write that fails, or memory that
 // cannot be had, on any thread. The reader's input is then interrupted, so
