@@ -1,17 +1,15 @@
-// A source and a sink over a caller's callbacks, and a sink that keeps the
-// errno of a file's failed write: each remembers the error of the first
-// failure on whichever thread it happened, for the report made after the run.
+// A source and a sink over a caller's callbacks: each remembers the error
+// of the first failure on whichever thread it happened, for the report made
+// after the run.
 #pragma once
 
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <functional>
-#include <optional>
 
 #include "io/byte_sink.h"
 #include "io/byte_source.h"
-#include "platform/errors.h"
 
 namespace uniform {
 
@@ -51,29 +49,6 @@ class FunctionSink final : public ByteSink {
 
  private:
   const std::function<bool(const char*, std::size_t)>& write_;
-  std::atomic<int> error_{0};
-};
-
-// Passes everything to a file's sink, keeping the system's code for a
-// failed write.
-class ErrnoKeepingSink final : public ByteSink {
- public:
-  explicit ErrnoKeepingSink(ByteSink& sink) : sink_(sink) {}
-  bool write(const char* data, std::size_t n) override {
-    return kept(sink_.write(data, n));
-  }
-  std::optional<std::uint64_t> size() const override { return sink_.size(); }
-  bool cut_back(std::uint64_t size) override {
-    return kept(sink_.cut_back(size));
-  }
-  int error() const { return error_.load(); }
-
- private:
-  bool kept(bool ok) {
-    if (!ok) error_.store(static_cast<int>(platform::last_error()));
-    return ok;
-  }
-  ByteSink& sink_;
   std::atomic<int> error_{0};
 };
 

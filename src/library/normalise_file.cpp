@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "io/function_ends.h"
 #include "io/text_mode.h"
+#include "library/errno_keeping_sink.h"
 #include "library/run.h"
 #include "platform/errors.h"
 #include "platform/input.h"
