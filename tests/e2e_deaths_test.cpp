@@ -78,9 +78,7 @@ void die_in_the_middle(const std::string& folder, int sig, bool earlier,
   if (earlier) write_file(out, earlier_output);
   RunOptions options;
   options.core_size_limit = 0;
-  if (temp == Temp::named) {
-    options.environment = {{"UNIFORM_TEST_NAMED_TEMP", "1"}};
-  }
+  options.refuse_unnamed_files = temp == Temp::named;
   FifoWriter writer(in);
   Child child = start_uniform({in}, options);
   ASSERT_TRUE(writer.opened()) << what;
@@ -117,10 +115,10 @@ TEST(Deaths, AnySignalLeavesNoTemporaryFile) {
 
 TEST(Deaths, TheNamedTemporaryFileIsRemovedOnAnySignal) {
   SKIP_ON_WINDOWS("POSIX signals; the console events are tested on their own");
-#ifdef NDEBUG
-  GTEST_SKIP() << "only a debug build can be made to take the named "
-                  "temporary file where the file system gives an unnamed one";
-#endif
+  if (!test_support::unnamed_files_refusable()) {
+    GTEST_SKIP() << "no seccomp filter here to refuse the program the "
+                    "unnamed file that the file system gives";
+  }
   const TempDir dir;
   for (int sig : ending_signals()) {
     die_in_the_middle(dir.path(), sig, true, Temp::named, shown(sig, true));

@@ -245,9 +245,7 @@ TEST(Output, TheOutputTakesTheInputsOwnerAndGroup) {
       {"nobody, a group not theirs", false, adm, nobody, false},
   };
   for (const Case& c : cases) {
-#ifdef NDEBUG
-    if (c.named_temp) continue;  // only a debug build can be made to take it
-#endif
+    if (c.named_temp && !test_support::unnamed_files_refusable()) continue;
     TempDir dir;
     fs::permissions(dir.path(), fs::perms::all, fs::perm_options::replace);
     const std::string in = dir.file("a.txt");
@@ -262,9 +260,7 @@ TEST(Output, TheOutputTakesTheInputsOwnerAndGroup) {
       options.user_id = nobody;
       options.groups = std::vector<unsigned>{users};
     }
-    if (c.named_temp) {
-      options.environment = {{"UNIFORM_TEST_NAMED_TEMP", "1"}};
-    }
+    options.refuse_unnamed_files = c.named_temp;
     const auto r = run_uniform({in}, options);
     EXPECT_EQ(r.exit_status, 0) << c.name;
     EXPECT_EQ(read_file(in + ".uniform"), "ano " N "\n") << c.name;

@@ -80,11 +80,6 @@ bool make_hidden(const std::string& folder, const std::string& name,
 // be named later (through /proc); -1 otherwise.
 int create_unnamed(const std::string& folder, mode_t mode) {
 #ifdef O_TMPFILE
-#ifndef NDEBUG
-  // Test builds can be made to take the named temporary file, as on a file
-  // system that refuses O_TMPFILE.
-  if (std::getenv("UNIFORM_TEST_NAMED_TEMP") != nullptr) return -1;
-#endif
   const int fd = ::open(folder.empty() ? "." : folder.c_str(),
                         O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (fd < 0) return -1;

@@ -5,12 +5,23 @@
 #include <grp.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#if defined(__linux__)
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/syscall.h>
+#endif
+
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -36,6 +47,43 @@ std::vector<std::string> command_line(const std::vector<std::string>& args,
   argv.insert(argv.end(), args.begin(), args.end());
   return argv;
 }
+
+#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
+#if defined(__x86_64__)
+constexpr std::uint32_t this_arch = AUDIT_ARCH_X86_64;
+#else
+constexpr std::uint32_t this_arch = AUDIT_ARCH_AARCH64;
+#endif
+// From here on, and in what this process runs, every open with O_TMPFILE
+// fails with EOPNOTSUPP, as on a file system that has no unnamed files: a
+// seccomp filter on open's flags (openat's third argument, open's second).
+bool refuse_unnamed_files() {
+  constexpr auto tmpfile = static_cast<std::uint32_t>(O_TMPFILE & ~O_DIRECTORY);
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, this_arch, 0, 7),  // allow
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 3, 0),  // flags 3rd
+#ifdef __NR_open
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_open, 0, 4),  // else allow
+#else
+      BPF_STMT(BPF_JMP | BPF_JA, 4),  // allow
+#endif
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+      BPF_STMT(BPF_JMP | BPF_JA, 1),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, tmpfile, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)),
+                           filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+}
+#else
+bool refuse_unnamed_files() { return false; }
+#endif
 
 [[noreturn]] void exec_child(const std::vector<std::string>& argv,
                              const RunOptions& options, int stdout_fd,
@@ -90,6 +138,7 @@ std::vector<std::string> command_line(const std::vector<std::string>& args,
       (::setgid(*options.user_id) != 0 || ::setuid(*options.user_id) != 0)) {
     ::_exit(126);
   }
+  if (options.refuse_unnamed_files && !refuse_unnamed_files()) ::_exit(124);
   std::vector<char*> raw;
   for (const std::string& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
   raw.push_back(nullptr);
@@ -141,6 +190,14 @@ int open_redirect(const std::string& path, Redirect how) {
 }
 
 }  // namespace
+
+bool unnamed_files_refusable() {
+#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
+  return true;
+#else
+  return false;
+#endif
+}
 
 Child start_uniform(const std::vector<std::string>& args,
                     const RunOptions& options) {

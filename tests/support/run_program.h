@@ -56,6 +56,9 @@ struct RunOptions {
   bool capture_stderr = false;
   // Variables set for the program, over the test's own.
   std::vector<std::pair<std::string, std::string>> environment;
+  // The system refuses the program a file without a name (O_TMPFILE), as
+  // a file system without them does; only where unnamed_files_refusable().
+  bool refuse_unnamed_files = false;
 };
 
 struct RunResult {
@@ -106,6 +109,10 @@ RunResult run_uniform(const std::vector<std::string>& args,
                       const RunOptions& options = {});
 
 bool running_as_root();
+
+// Whether RunOptions::refuse_unnamed_files can be had: Linux, on a
+// processor whose system calls the filter knows.
+bool unnamed_files_refusable();
 
 void sleep_briefly();
 
