@@ -56,7 +56,8 @@ constexpr std::uint32_t this_arch = AUDIT_ARCH_AARCH64;
 #endif
 // From here on, and in what this process runs, every open with O_TMPFILE
 // fails with EOPNOTSUPP, as on a file system that has no unnamed files: a
-// seccomp filter on open's flags (openat's third argument, open's second).
+// seccomp filter on open's flags (openat's third argument, open's second;
+// the low half of it, on these little-endian processors).
 bool refuse_unnamed_files() {
   constexpr auto tmpfile = static_cast<std::uint32_t>(O_TMPFILE & ~O_DIRECTORY);
   sock_filter filter[] = {
