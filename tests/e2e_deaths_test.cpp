@@ -117,7 +117,8 @@ TEST(Deaths, TheNamedTemporaryFileIsRemovedOnAnySignal) {
   SKIP_ON_WINDOWS("POSIX signals; the console events are tested on their own");
   if (!test_support::unnamed_files_refusable()) {
     GTEST_SKIP() << "no seccomp filter here to refuse the program the "
-                    "unnamed file that the file system gives";
+                    "unnamed file that the file system gives (not Linux, "
+                    "or under an emulator)";
   }
   const TempDir dir;
   for (int sig : ending_signals()) {

@@ -194,7 +194,22 @@ int open_redirect(const std::string& path, Redirect how) {
 
 bool unnamed_files_refusable() {
 #if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
-  return true;
+  // Tried once, in a child: an emulator (qemu-user) may refuse the filter
+  // or filter its own calls rather than the program's.
+  static const bool refusable = [] {
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+      if (!refuse_unnamed_files()) ::_exit(1);
+      const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+      ::_exit(fd < 0 && errno == EOPNOTSUPP ? 0 : 1);
+    }
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+  }();
+  return refusable;
 #else
   return false;
 #endif

@@ -110,8 +110,9 @@ RunResult run_uniform(const std::vector<std::string>& args,
 
 bool running_as_root();
 
-// Whether RunOptions::refuse_unnamed_files can be had: Linux, on a
-// processor whose system calls the filter knows.
+// Whether RunOptions::refuse_unnamed_files can be had here: Linux, on a
+// processor whose system calls the filter knows, not under an emulator
+// that keeps the filter from the program.
 bool unnamed_files_refusable();
 
 void sleep_briefly();
