@@ -1,15 +1,19 @@
 // What happens at the output path: the output is made beside it and put in
-// its place whole, so nothing there is written through (a link, a FIFO, a
-// device), a reader sees the old file or the new one, and a run that fails
-// or is killed leaves the earlier output as it was and no file of its own.
+// its place whole, so nothing there is written through (a link, a file), a
+// reader sees the old file or the new one, and a run that fails or is
+// killed leaves the earlier output as it was and no file of its own; a
+// FIFO or device there is written into, never replaced.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,18 +116,115 @@ TEST(Output, LinksAtTheOutputPathAreReplacedNotWrittenThrough) {
   }
 }
 
-TEST(Output, AFifoAtTheOutputPathIsReplacedWithoutWaiting) {
-  SKIP_ON_WINDOWS("no FIFOs");
-  TempDir dir;
-  const std::string in = dir.file("a.txt");
-  write_file(in, "ano 2024\n");
-  ASSERT_TRUE(make_fifo(in + ".uniform"));
-  const auto r = start_uniform({in}).wait(hang_guard);
-  ASSERT_FALSE(r.hung) << "the program waited for a reader of the FIFO";
-  EXPECT_EQ(r.exit_status, 0);
-  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(in + ".uniform")));
-  EXPECT_EQ(read_file(in + ".uniform"), "ano " N "\n");
-  EXPECT_EQ(names_in(dir.path()), (Names{"a.txt", "a.txt.uniform"}));
+// Reads a FIFO to its end on a thread of its own, as a reader of a
+// program's output would.
+class FifoReader {
+ public:
+  explicit FifoReader(std::string path)
+      : path_(std::move(path)), thread_([this] {
+          const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+          if (fd < 0) return;
+          char buffer[65536];
+          ssize_t n;
+          while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+            got_.append(buffer, static_cast<std::size_t>(n));
+          }
+          ::close(fd);
+        }) {}
+  ~FifoReader() { finish(); }
+  FifoReader(const FifoReader&) = delete;
+  FifoReader& operator=(const FifoReader&) = delete;
+
+  // What was read, once every writer has gone. A reader that no writer
+  // came to is let go by one that writes nothing.
+  const std::string& finish() {
+    if (thread_.joinable()) {
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) ::close(fd);
+      thread_.join();
+    }
+    return got_;
+  }
+
+ private:
+  std::string path_;
+  std::string got_;
+  std::thread thread_;
+};
+
+TEST(Output, AFifoAtTheOutputPathIsWrittenIntoNotReplaced) {
+  SKIP_ON_WINDOWS("the Windows build refuses a FIFO at the output path");
+  for (const bool unwritable : {false, true}) {
+    const char* what = unwritable ? "in a folder that takes no new file"
+                                  : "in a folder that may be written";
+    TempDir dir;
+    const std::string folder = dir.file("in");
+    fs::create_directory(folder);
+    const std::string in = folder + "/a.txt";
+    const std::string out = in + ".uniform";
+    // A word longer than the program holds in memory: a FIFO cannot be cut
+    // back once it is written, so its label must be known first.
+    write_file(in, "ano 2024 " + std::string(9 << 20, 'x') + "7 fim\n");
+    ASSERT_TRUE(make_fifo(out));
+    fs::permissions(out, fs::perms::all, fs::perm_options::replace);
+    RunOptions options;
+    RunResult r;
+    std::string got;
+    {
+      std::optional<UnwritableFolder> closed;
+      if (unwritable) closed.emplace(dir.path(), folder, options);
+      FifoReader reader(out);
+      r = start_uniform({in}, options).wait(hang_guard);
+      got = reader.finish();
+    }
+    ASSERT_FALSE(r.hung) << what;
+    EXPECT_EQ(r.exit_status, 0) << what;
+    EXPECT_EQ(r.out, progress_lines(1)) << what;
+    EXPECT_TRUE(got == text_bytes("ano " N " " N " fim\n"))
+        << what << ": " << got.size() << " bytes";
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(out))) << what;
+    EXPECT_EQ(names_in(folder), (Names{"a.txt", "a.txt.uniform"})) << what;
+  }
+}
+
+TEST(Output, ADeviceAtTheOutputPathIsWrittenIntoNotReplaced) {
+  SKIP_ON_WINDOWS("the Windows build refuses a device at the output path");
+  if (!test_support::running_as_root()) {
+    GTEST_SKIP() << "only root makes device nodes";
+  }
+  // Nodes of the kernel's null (1,3) and full (1,7) devices in the test's
+  // folder: one takes every write, the other fails every write, which a
+  // run that wrote into it must report.
+  struct Case {
+    const char* name;
+    unsigned minor;
+    int exit_status;
+  };
+  const Case cases[] = {{"null", 3, 0}, {"full", 7, 1}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string in = dir.file("a.txt");
+    const std::string out = in + ".uniform";
+    const Text text = numbered_lines(100000);
+    write_file(in, text.input);
+    ASSERT_EQ(::mknod(out.c_str(), S_IFCHR | 0666, ::makedev(1, c.minor)), 0)
+        << std::strerror(errno);
+    const auto r = run_uniform({in});
+    EXPECT_EQ(r.exit_status, c.exit_status) << c.name;
+    if (c.exit_status == 0) {
+      EXPECT_TRUE(r.out == progress_lines(text.lines)) << c.name;
+    } else {
+      EXPECT_TRUE(
+          progress_then(r.out, "\tERROR: can not write file " + out + "\n"))
+          << c.name;
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(out.c_str(), &st), 0) << c.name;
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << c.name << ": replaced";
+    EXPECT_EQ(st.st_rdev, ::makedev(1, c.minor)) << c.name;
+    EXPECT_EQ(names_in(dir.path()), (Names{"a.txt", "a.txt.uniform"}))
+        << c.name;
+  }
 }
 
 TEST(Output, AFullDeviceLinkedAtTheOutputPathIsReplaced) {
@@ -465,12 +566,6 @@ TEST(Output, AReadOnlyFolderTakesTheOutputInPlaceOnlyAsAPlainFile) {
       {"a hard link",
        [](const std::string& output, const std::string& other) {
          fs::create_hard_link(other, output);
-       },
-       false},
-      {"a FIFO",
-       [](const std::string& output, const std::string&) {
-         ASSERT_TRUE(make_fifo(output));
-         fs::permissions(output, fs::perms::all, fs::perm_options::replace);
        },
        false},
   };

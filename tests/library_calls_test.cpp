@@ -1,7 +1,10 @@
 // The library's calls for embedding: into caller memory, over callbacks,
 // on files; their errors, their cancel and their bound on the output.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -260,6 +263,66 @@ TEST(NormaliseFile, CancelledLeavesNoOutputAndTheOldOneWhole) {
   EXPECT_EQ(names_in(dir.path()),
             (std::vector<std::string>{"in.txt", "in.txt.uniform"}));
   EXPECT_EQ(test_support::read_file(in + ".uniform"), "old\n");
+}
+
+TEST(NormaliseFile, AFifoOrDeviceAtTheOutputIsWrittenIntoNotReplaced) {
+  TempDir dir;
+  const std::string in = dir.file("in.txt");
+  // A word longer than memory holds: a FIFO or device cannot be cut back.
+  const std::string text = big_text() + std::string(9 << 20, 'x') + "7 fim";
+  test_support::write_file(in, text);
+  std::uint64_t want_lines = 0;
+  const std::string want = uniform::normalise(text, &want_lines);
+
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string got;
+  std::thread reader([&] {
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    char buffer[65536];
+    ssize_t n;
+    while (fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0) {
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (fd >= 0) ::close(fd);
+  });
+  std::uint64_t lines = 0;
+  try {
+    lines = uniform::normalise_file(in, fifo);
+  } catch (...) {
+    // Lets the reader go before the failure is reported.
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    reader.join();
+    throw;
+  }
+  reader.join();
+  EXPECT_EQ(lines, want_lines);
+  EXPECT_TRUE(got == want) << got.size() << " bytes for " << want.size();
+  struct stat st;
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  if (::geteuid() != 0) GTEST_SKIP() << "only root makes device nodes";
+  // The kernel's null (1,3) and full (1,7) devices: the full one fails the
+  // first write, as only a device written into can.
+  const std::string null = dir.file("null"), full = dir.file("full");
+  ASSERT_EQ(::mknod(null.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+  ASSERT_EQ(::mknod(full.c_str(), S_IFCHR | 0666, ::makedev(1, 7)), 0);
+  EXPECT_EQ(uniform::normalise_file(in, null), want_lines);
+  try {
+    uniform::normalise_file(in, full);
+    ADD_FAILURE() << "no error from the full device";
+  } catch (const uniform::FileError& e) {
+    EXPECT_EQ(e.step(), uniform::FileError::Step::write);
+    EXPECT_EQ(e.code().value(), ENOSPC);
+  }
+  for (const std::string& device : {null, full}) {
+    ASSERT_EQ(::lstat(device.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << device << " was replaced";
+  }
+  EXPECT_EQ(names_in(dir.path()),
+            (std::vector<std::string>{"fifo", "full", "in.txt", "null"}));
 }
 
 }  // namespace

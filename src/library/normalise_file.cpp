@@ -2,6 +2,7 @@
 // pipeline, with failures thrown instead of printed.
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -56,18 +57,22 @@ std::uint64_t normalise_file(const std::string& input_path,
 
   const std::string out =
       output_path.empty() ? input_path + ".uniform" : output_path;
-  const platform::Created created =
-      platform::create_output(out.c_str(), *input);
+  // A signal that interrupts an open or a read waiting on a pipe or FIFO
+  // asks at once.
+  bool stopped = false;
+  const auto stop = [&] { return stopped = options.cancelled(); };
+  const platform::Created created = platform::create_output(
+      out.c_str(), *input,
+      options.cancelled ? std::function<bool()>(stop) : nullptr);
   if (created.status == platform::CreateStatus::is_input) {
     throw FileError(Step::same_file, 0, out);
   }
+  if (stopped) throw Cancelled();
   if (!created.output)
     throw FileError(Step::create_output, create_error(out), out);
 
-  // A signal that interrupts a read waiting on a pipe or FIFO asks at once.
-  bool stopped = false;
   if (options.cancelled) {
-    input->on_signal([&] { return stopped = options.cancelled(); });
+    input->on_signal(stop);
   }
   ErrnoKeepingSink sink(created.output->sink());
   std::uint64_t lines = 0;

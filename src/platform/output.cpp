@@ -1,9 +1,9 @@
 // What making the output takes on every system; the steps that differ are
 // give_hidden_name, remove_temp and move_into_place, in the system's own
 // file.
-#include <utility>
-
 #include "platform/output.h"
+
+#include <utility>
 
 namespace uniform::platform {
 
@@ -19,6 +19,16 @@ Output::~Output() {
   // An unnamed file goes with its handle.
   file_.reset();
   if (kind_ == Kind::named) remove_temp(temp_path_);
+}
+
+OutputModel model_of(const InputFile& input) {
+  return {input.id(), input.permissions(),
+          OutputModel::Owner{input.owner(), input.group()}};
+}
+
+Created create_output(const char* path, const InputFile& input,
+                      const std::function<bool()>& stopped) {
+  return create_output(path, model_of(input), stopped);
 }
 
 bool Output::commit() {

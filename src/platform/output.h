@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,15 +19,20 @@ namespace uniform::platform {
 
 // A file being written. It counts what it has been given, so that it can
 // be cut back without asking the system where it stands.
+// One that cannot be cut back (a device, a FIFO) says nothing of its size.
 class OutputFile final : public ByteSink {
  public:
-  explicit OutputFile(std::intptr_t handle) : handle_(handle) {}
+  explicit OutputFile(std::intptr_t handle, bool can_cut_back = true)
+      : handle_(handle), can_cut_back_(can_cut_back) {}
   ~OutputFile() override;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
   bool write(const char* data, std::size_t n) override;
-  std::optional<std::uint64_t> size() const override { return size_; }
+  std::optional<std::uint64_t> size() const override {
+    if (!can_cut_back_) return std::nullopt;
+    return size_;
+  }
   bool cut_back(std::uint64_t size) override;
   // Closes the file; false when the system reports that data was not kept.
   bool close();
@@ -34,25 +40,28 @@ class OutputFile final : public ByteSink {
 
  private:
   std::intptr_t handle_;
+  bool can_cut_back_;
   std::uint64_t size_ = 0;
 };
 
 // The output as it is being made: a new file beside the output path that
 // takes its place once it is whole, so that no reader ever sees half of
-// it and nothing at that path (a link, a FIFO, a device) is written
-// through. Where the system can, the new file has no name until it is
-// whole (Linux's O_TMPFILE): a process that dies at any point, SIGKILL
-// included, leaves nothing. Elsewhere it has a hidden name from the start,
-// which a program's signal handlers (signals.h) remove. Where the folder
-// takes no new file, the existing output itself is written instead, and is
-// then left as far as it got on a failure.
+// it and nothing at that path (a link, a file) is written through. Where
+// the system can, the new file has no name until it is whole (Linux's
+// O_TMPFILE): a process that dies at any point, SIGKILL included, leaves
+// nothing. Elsewhere it has a hidden name from the start, which a
+// program's signal handlers (signals.h) remove. Where the folder takes no
+// new file, the existing output itself is written instead, and is then
+// left as far as it got on a failure. A device, FIFO or socket at the
+// path (POSIX) is written into, never replaced: /dev/null stays a device.
 class Output {
  public:
   enum class Kind {
     unnamed,   // no name yet: named (temp_path is the hidden name's
                // start) and then moved into place on commit
     named,     // temp_path names it, until it is moved into place
-    in_place,  // the output path itself
+    in_place,  // the output path itself: a file written in place, or a
+               // device, FIFO or socket
   };
   Output(std::unique_ptr<OutputFile> file, std::string path, Kind kind,
          std::string temp_path = {});
@@ -104,14 +113,34 @@ struct Created {
   StandardStream stream = StandardStream::output;
 };
 
+// What a new output takes from the file it is made from: nothing, or its
+// identity (the output may not be that file), its permission bits and its
+// owner and group.
+struct OutputModel {
+  struct Owner {
+    std::uint32_t user = 0;
+    std::uint32_t group = 0;
+  };
+  std::optional<FileId> input;
+  unsigned permissions = 0666;
+  std::optional<Owner> owner;
+};
+
+OutputModel model_of(const InputFile& input);
+
 // Starts the output at path, unless that cannot be done (a directory in the
 // way, a name the system refuses, a folder that takes no file), path is
 // the input itself through a link, or the output would be written in place
 // while standard output or standard error is that file. What is at path
 // stays as it is until commit, unless it is to be written in place: it is
-// then emptied now. The new file gets the input's permission bits less the
-// umask and, where the system allows it (as root: the owner too), the
-// input's owner and group.
-Created create_output(const char* path, const InputFile& input);
+// then emptied now. The new file gets the model's permission bits less the
+// umask, applied by the system as it creates the file, and, where the
+// system allows it (as root: the owner too), the model's owner and group.
+// A FIFO at path is opened as a writer waits for its reader: a signal
+// meanwhile asks stopped, and true gives up (errno EINTR).
+Created create_output(const char* path, const OutputModel& model,
+                      const std::function<bool()>& stopped = {});
+Created create_output(const char* path, const InputFile& input,
+                      const std::function<bool()>& stopped = {});
 
 }  // namespace uniform::platform

@@ -1,13 +1,16 @@
 // POSIX implementation of output.h: the steps that differ by system.
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/named_temp.h"
 #include "platform/output.h"
@@ -95,19 +98,68 @@ int create_unnamed(const std::string& folder, mode_t mode) {
 // As cp -p and gzip leave a copy: root gives it the input's owner and
 // group, another user the input's group where it is one of theirs. Where
 // the system refuses, the file stays the caller's.
-void take_owner_of(int fd, const InputFile& input) {
-  const uid_t owner = ::geteuid() == 0 ? static_cast<uid_t>(input.owner())
+void take_owner_of(int fd, const OutputModel& model) {
+  if (!model.owner) return;
+  const auto group = static_cast<gid_t>(model.owner->group);
+  const uid_t owner = ::geteuid() == 0 ? static_cast<uid_t>(model.owner->user)
                                        : static_cast<uid_t>(-1);
-  if (::fchown(fd, owner, static_cast<gid_t>(input.group())) != 0 &&
-      owner != static_cast<uid_t>(-1)) {
+  if (::fchown(fd, owner, group) != 0 && owner != static_cast<uid_t>(-1)) {
     [[maybe_unused]] const int ignored =
-        ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(input.group()));
+        ::fchown(fd, static_cast<uid_t>(-1), group);
   }
+}
+
+// A writer's end of the stream socket bound at path.
+int connect_to(const char* path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (std::strlen(path) >= sizeof address.sun_path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::strcpy(address.sun_path, path);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address),
+                sizeof address) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+// The device, FIFO or socket at path, written into as a shell's
+// redirection writes it: a FIFO waits for its reader. -1 with errno set
+// when it cannot be opened, and -2 when a regular file took its place
+// meanwhile, which is replaced as any file is.
+int open_special(const char* path, const std::function<bool()>& stopped) {
+  int fd;
+  while ((fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_CLOEXEC)) < 0) {
+    if (errno == ENXIO) return connect_to(path);
+    if (errno != EINTR) return -1;
+    if (stopped && stopped()) {
+      errno = EINTR;
+      return -1;
+    }
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -2;
+  }
+  return fd;
+}
+
+bool is_special(const struct stat& st) {
+  return S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) ||
+         S_ISSOCK(st.st_mode);
 }
 
 // The existing output, written in place where its folder takes no new
 // file: only a regular file with no other name, never through a link.
-Created write_in_place(const char* path, const InputFile& input) {
+Created write_in_place(const char* path, const OutputModel& model) {
   // O_NONBLOCK: a FIFO put there meanwhile must not hold the run up
   // before fstat tells what it is.
   const int fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -117,7 +169,7 @@ Created write_in_place(const char* path, const InputFile& input) {
     ::close(fd);
     return {};
   }
-  if (id_of(st) == input.id()) {
+  if (id_of(st) == model.input) {
     ::close(fd);
     return {CreateStatus::is_input, nullptr};
   }
@@ -197,20 +249,33 @@ bool move_into_place(const std::string& temp, const std::string& path) {
   return true;
 }
 
-Created create_output(const char* path, const InputFile& input) {
+Created create_output(const char* path, const OutputModel& model,
+                      const std::function<bool()>& stopped) {
   // What is at path now, not behind it: a directory (not a link to one) is
   // in the way, and a name the system refuses is refused before any work.
   struct stat at_path;
   bool exists = false;
   if (::lstat(path, &at_path) == 0) {
-    if (S_ISDIR(at_path.st_mode)) return {};
+    if (S_ISDIR(at_path.st_mode)) {
+      errno = EISDIR;
+      return {};
+    }
     exists = true;
   } else if (errno != ENOENT) {
     return {};
   }
   struct stat behind;
-  if (exists && ::stat(path, &behind) == 0 && id_of(behind) == input.id()) {
+  if (exists && ::stat(path, &behind) == 0 && id_of(behind) == model.input) {
     return {CreateStatus::is_input, nullptr};
+  }
+  if (exists && is_special(at_path)) {
+    const int fd = open_special(path, stopped);
+    if (fd == -1) return {};
+    if (fd >= 0) {
+      return {CreateStatus::created,
+              std::make_unique<Output>(std::make_unique<OutputFile>(fd, false),
+                                       path, Output::Kind::in_place)};
+    }
   }
 
   const std::string out(path);
@@ -218,12 +283,13 @@ Created create_output(const char* path, const InputFile& input) {
   const std::string folder =
       slash == std::string::npos ? std::string() : out.substr(0, slash + 1);
   const std::string name = out.substr(folder.size());
-  // The input's permission bits less the umask, as a copy gets them.
-  const mode_t mode = static_cast<mode_t>(input.permissions());
+  // The model's permission bits less the umask, as a copy gets them: the
+  // system applies the umask, which is never read or changed here.
+  const mode_t mode = static_cast<mode_t>(model.permissions & 0777);
 
   const int unnamed = create_unnamed(folder, mode);
   if (unnamed >= 0) {
-    take_owner_of(unnamed, input);
+    take_owner_of(unnamed, model);
     // Named at commit as the start of a hidden name, taken from the output's
     // name: the name it is linked under is made then.
     return {CreateStatus::created,
@@ -237,14 +303,14 @@ Created create_output(const char* path, const InputFile& input) {
                     mode);
         return fd >= 0;
       })) {
-    take_owner_of(fd, input);
+    take_owner_of(fd, model);
     return {CreateStatus::created,
             std::make_unique<Output>(std::make_unique<OutputFile>(fd), out,
                                      Output::Kind::named, temp)};
   }
   if (exists && S_ISREG(at_path.st_mode) &&
       (errno == EACCES || errno == EPERM || errno == EROFS)) {
-    return write_in_place(path, input);
+    return write_in_place(path, model);
   }
   return {};
 }

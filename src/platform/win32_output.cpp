@@ -37,7 +37,7 @@ HANDLE create_temp(const std::string& prefix, std::string& temp) {
 
 // The existing output, written in place where its folder takes no new
 // file: only a file on disk with no other name and no reparse point.
-Created write_in_place(const char* path, const InputFile& input) {
+Created write_in_place(const char* path, const OutputModel& model) {
   const HANDLE h = ::CreateFileA(
       path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -52,7 +52,7 @@ Created write_in_place(const char* path, const InputFile& input) {
   const FileId id{
       info.dwVolumeSerialNumber,
       (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
-  if (id == input.id()) {
+  if (id == model.input) {
     ::CloseHandle(h);
     return {CreateStatus::is_input, nullptr};
   }
@@ -126,7 +126,10 @@ bool move_into_place(const std::string& temp, const std::string& path) {
   return true;
 }
 
-Created create_output(const char* path, const InputFile& input) {
+// Permission bits and owners do not apply, and nothing waits: stopped is
+// never asked.
+Created create_output(const char* path, const OutputModel& model,
+                      const std::function<bool()>& /*stopped*/) {
   // The ANSI calls take no longer path, and the temporary file must fit
   // beside it.
   const std::string out(path);
@@ -150,7 +153,7 @@ Created create_output(const char* path, const InputFile& input) {
     if (h != INVALID_HANDLE_VALUE) {
       FileId id;
       DWORD ignored = 0;
-      const bool same = disk_id(h, id, ignored) && id == input.id();
+      const bool same = disk_id(h, id, ignored) && id == model.input;
       ::CloseHandle(h);
       if (same) return {CreateStatus::is_input, nullptr};
     }
@@ -176,7 +179,7 @@ Created create_output(const char* path, const InputFile& input) {
                                      out, Output::Kind::named, temp)};
   }
   if (exists && ::GetLastError() == ERROR_ACCESS_DENIED) {
-    return write_in_place(path, input);
+    return write_in_place(path, model);
   }
   return {};
 }
