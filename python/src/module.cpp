@@ -9,6 +9,7 @@
 #include "call_options.h"
 #include "held_text.h"
 #include "many.h"
+#include "output_file.h"
 #include "platform/process.h"
 #include "platform/standard_streams.h"
 #include "stream.h"
@@ -123,4 +124,5 @@ PYBIND11_MODULE(_uniform, m) {
       py::arg("source"), py::arg("sink"), py::kw_only(),
       py::arg("encoding") = "latin-1", py::arg("threads") = py::none());
   m.def("uniformcat", &uniformcat, py::arg("args"));
+  add_output_class(m);
 }

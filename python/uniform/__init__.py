@@ -29,7 +29,7 @@ process may use by default). Ctrl-C stops a long call with
 from . import _uniform
 
 __all__ = ["normalise", "normalise_many", "normalise_file", "normalise_stream",
-           "__version__"]
+           "normalise_stream_to_file", "__version__"]
 
 __version__: str = _uniform.__version__
 
@@ -98,3 +98,33 @@ def normalise_stream(source, sink, *, encoding="latin-1", threads=None):
     """
     return _uniform.normalise_stream(source, sink, encoding=encoding,
                                      threads=threads)
+
+
+def normalise_stream_to_file(source, path, *, like=None, compresslevel=None,
+                             encoding="latin-1", threads=None):
+    """Normalise binary file object source into the file at path; return
+    its lines.
+
+    The file is written as ``normalise_file`` writes its output: whole or
+    not at all. It has no name until it is whole (a process killed
+    meanwhile leaves nothing), and then takes the place of what was at
+    path; on any failure or ``KeyboardInterrupt`` what was there is as it
+    was. A device, FIFO or socket at path (``/dev/null``) is written into,
+    never replaced. The file gets like's permission bits (and, as root,
+    its owner and group), or 0o666, less the umask, which the system
+    applies and the call never changes. compresslevel 0 to 9 writes the
+    result gzip-compressed at that level, with no name or time in its
+    header, so that one text always gives the same bytes. source is read
+    as ``normalise_stream`` reads it; ``gzip.open(...)`` reads a
+    compressed input. Raises ``OSError`` with ``filename`` set, and
+    ``ValueError`` when path is like.
+    """
+    with _uniform.Output(path, like) as out:
+        if compresslevel is None:
+            return _uniform.normalise_stream(source, out, encoding=encoding,
+                                             threads=threads)
+        import gzip
+        with gzip.GzipFile(fileobj=out, mode="wb", filename="", mtime=0,
+                           compresslevel=compresslevel) as sink:
+            return _uniform.normalise_stream(source, sink, encoding=encoding,
+                                             threads=threads)
