@@ -1,7 +1,9 @@
 """The Dask recipe in examples/: a corpus of plain and gzip-compressed files
 on a LocalCluster and on three hosts on loopback addresses, each output
 byte for byte what uniform writes; a worker and its nanny killed mid-run
-leave every output whole and no temporary file."""
+leave every output whole and no temporary file; files of one name in two
+folders, a missing OUTDIR, a failure, and the umask of the other threads
+of a worker."""
 
 import gzip
 import json
@@ -11,7 +13,10 @@ import random
 import signal
 import socket
 import subprocess
+import stat
 import sys
+import tempfile
+import threading
 import time
 
 import pytest
@@ -35,6 +40,14 @@ def _text(rng, size):
         total += len(line) + 1
     text = "\n".join(lines)
     return text.encode("latin-1") + (b"\n" if rng.random() < 0.7 else b"")
+
+
+@pytest.fixture
+def tmp_path():
+    """A folder of the test's own, removed after it (pytest's own folders
+    stay in /tmp, hundreds of megabytes of corpus)."""
+    with tempfile.TemporaryDirectory(prefix="uniform-dask-") as folder:
+        yield pathlib.Path(folder)
 
 
 @pytest.fixture
@@ -116,8 +129,8 @@ def _children(pid):
 
 def test_local_cluster(tmp_path, corpus, monkeypatch):
     sources, want = corpus(30, 200000)
-    out_dir = tmp_path / "out"
-    out_dir.mkdir()
+    # Made by the recipe, with the folder above it.
+    out_dir = tmp_path / "out" / "new"
     # The workers import the recipe and uniform as this process does.
     monkeypatch.setenv("PYTHONPATH", os.pathsep.join(
         [str(EXAMPLES)] + sys.path[1:]))
@@ -265,3 +278,140 @@ def _group_alive(group):
         return True
     except ProcessLookupError:
         return False
+
+
+RECIPE = str(EXAMPLES / "dask_normalise.py")
+
+
+def _recipe(*args):
+    """The recipe run as a user runs it; its exit status and stderr lines."""
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(
+        [str(EXAMPLES)] + sys.path[1:]))
+    done = subprocess.run([sys.executable, RECIPE, *map(str, args)], env=env,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                          timeout=300)
+    return done.returncode, done.stderr.decode().splitlines()
+
+
+def test_files_of_one_name_in_two_folders_into_a_missing_folder(
+        tmp_path, uniform_program):
+    texts = {"a/x.txt": b"Ver www.x.pt\n", "b/x.txt": b"ligue 12\nfim",
+             "b/c/x.txt.gz": b"a@b.c e 3\n", "x.txt": b""}
+    for name, text in texts.items():
+        path = tmp_path / "in" / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        if name.endswith(".gz"):
+            path.write_bytes(gzip.compress(text))
+        else:
+            path.write_bytes(text)
+    out = tmp_path / "out" / "new"
+    status, err = _recipe("--local", out,
+                          *(tmp_path / "in" / n for n in texts))
+    assert status == 0, err
+    assert err[-1] == "4 files, 4 lines"
+    assert err[0].startswith("dask_normalise.py: dashboard at http://127.0.0.1:")
+    got = {}
+    for path in out.rglob("*"):
+        if path.is_file():
+            data = path.read_bytes()
+            got[str(path.relative_to(out))] = (
+                gzip.decompress(data) if path.suffix == ".gz" else data)
+    want = {}
+    for name, text in texts.items():
+        plain = tmp_path / "ref" / name.removesuffix(".gz")
+        plain.parent.mkdir(parents=True, exist_ok=True)
+        plain.write_bytes(text)
+        subprocess.run([uniform_program, str(plain)], check=True,
+                       stdout=subprocess.DEVNULL)
+        output = name.removesuffix(".gz") + ".uniform"
+        if name.endswith(".gz"):
+            output += ".gz"
+        want[output] = pathlib.Path(f"{plain}.uniform").read_bytes()
+    assert got == want
+
+
+def test_utf8_files(tmp_path, uniformcat):
+    text = "São 12 € www.x.pt\nfim\n".encode()
+    (tmp_path / "u.txt").write_bytes(text)
+    status, err = _recipe("--local", "--utf8", tmp_path / "out",
+                          tmp_path / "u.txt")
+    assert status == 0, err
+    assert (tmp_path / "out" / "u.txt.uniform").read_bytes() == \
+        uniformcat(text, "--utf8")
+
+
+@pytest.mark.parametrize("case", ["twice", "the same through ./",
+                                  "an output that is an input"])
+def test_refused_before_any_work(tmp_path, capsys, monkeypatch, case):
+    (tmp_path / "x").write_bytes(b"1\n")
+    (tmp_path / "x.uniform").write_bytes(b"old\n")
+    files = {"twice": ["x", "x"], "the same through ./": ["x", "./x"],
+             "an output that is an input": ["x", "x.uniform"]}[case]
+    out = tmp_path if case.startswith("an output") else tmp_path / "out"
+    monkeypatch.chdir(tmp_path)
+    assert dask_normalise.main(["--local", str(out), *files]) == 1
+    err = capsys.readouterr().err.splitlines()
+    assert len(err) == 1 and err[0].startswith("dask_normalise.py: "), err
+    assert sorted(os.listdir(tmp_path)) == ["x", "x.uniform"]
+    assert (tmp_path / "x.uniform").read_bytes() == b"old\n"
+
+
+@pytest.mark.parametrize("case", ["a missing input", "OUTDIR under a file"])
+def test_a_failure_is_one_line_and_status_1(tmp_path, case):
+    (tmp_path / "x.txt").write_bytes(b"1\n")
+    (tmp_path / "file").write_bytes(b"")
+    if case == "a missing input":
+        args = [tmp_path / "out", tmp_path / "x.txt", tmp_path / "gone.txt"]
+        want = f"dask_normalise.py: [Errno 2] No such file or directory: " \
+               f"'{tmp_path / 'gone.txt'}'"
+    else:
+        args = [tmp_path / "file" / "out", tmp_path / "x.txt"]
+        want = f"dask_normalise.py: [Errno 20] Not a directory: " \
+               f"'{tmp_path / 'file' / 'out'}'"
+    status, err = _recipe("--local", *args)
+    assert status == 1
+    assert err[1:] == [want], err
+
+
+def test_the_umask_is_never_changed(tmp_path):
+    """A file that another thread of a worker makes during a run gets the
+    mode of the process's own umask."""
+    sources = []
+    for i in range(200):
+        path = tmp_path / f"in{i}.txt"
+        path.write_bytes(b"linha %d\n" % i)
+        path.chmod(0o644)
+        sources.append(str(path))
+    made = tmp_path / "made"
+    made.mkdir()
+    (tmp_path / "out").mkdir()
+    done = threading.Event()
+    modes = set()
+
+    def make_files():
+        n = 0
+        while not done.is_set():
+            name = str(made / str(n))
+            os.close(os.open(name, os.O_CREAT | os.O_WRONLY, 0o666))
+            modes.add(stat.S_IMODE(os.stat(name).st_mode))
+            os.unlink(name)
+            n += 1
+
+    old = os.umask(0o077)
+    try:
+        maker = threading.Thread(target=make_files)
+        maker.start()
+        try:
+            for source in sources:
+                name = os.path.basename(source) + ".uniform"
+                dask_normalise.normalise_one(source,
+                                             str(tmp_path / "out" / name))
+        finally:
+            done.set()
+            maker.join()
+        assert os.umask(0o077) == 0o077
+    finally:
+        os.umask(old)
+    assert modes == {0o600}
+    assert {stat.S_IMODE(p.stat().st_mode)
+            for p in (tmp_path / "out").rglob("*.uniform")} == {0o600}
