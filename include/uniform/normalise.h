@@ -124,7 +124,9 @@ std::uint64_t normalise_stream(const ReadFunction& read,
 // name until it is whole, so a process that dies meanwhile leaves nothing;
 // where the file system makes no unnamed file, a hidden one beside the
 // output stays after a death by signal. As root, the output takes the
-// input's owner and group. Returns the number of lines. Throws FileError.
+// input's owner and group. A device, FIFO or socket at the output path
+// (POSIX) is written into, never replaced; a FIFO waits for its reader.
+// Returns the number of lines. Throws FileError.
 std::uint64_t normalise_file(const std::string& input_path,
                              const std::string& output_path = {},
                              const Options& options = {});
