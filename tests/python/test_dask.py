@@ -116,13 +116,13 @@ def _listening(pids):
 
 def _children(pid):
     out = []
-    for stat in pathlib.Path("/proc").glob("[0-9]*/stat"):
+    for status in pathlib.Path("/proc").glob("[0-9]*/stat"):
         try:
-            fields = stat.read_text().rsplit(")", 1)[1].split()
+            fields = status.read_text().rsplit(")", 1)[1].split()
         except OSError:
             continue
         if int(fields[1]) == pid:
-            child = int(stat.parent.name)
+            child = int(status.parent.name)
             out += [child] + _children(child)
     return out
 
@@ -283,10 +283,12 @@ def _group_alive(group):
 RECIPE = str(EXAMPLES / "dask_normalise.py")
 
 
-def _recipe(*args):
-    """The recipe run as a user runs it; its exit status and stderr lines."""
+def _recipe(scratch, *args):
+    """The recipe run as a user runs it; its exit status and stderr lines.
+    Dask's workers keep their files in scratch, not in /tmp."""
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(
-        [str(EXAMPLES)] + sys.path[1:]))
+        [str(EXAMPLES)] + sys.path[1:]),
+        DASK_TEMPORARY_DIRECTORY=str(scratch))
     done = subprocess.run([sys.executable, RECIPE, *map(str, args)], env=env,
                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                           timeout=300)
@@ -305,11 +307,12 @@ def test_files_of_one_name_in_two_folders_into_a_missing_folder(
         else:
             path.write_bytes(text)
     out = tmp_path / "out" / "new"
-    status, err = _recipe("--local", out,
+    status, err = _recipe(tmp_path, "--local", out,
                           *(tmp_path / "in" / n for n in texts))
     assert status == 0, err
     assert err[-1] == "4 files, 4 lines"
-    assert err[0].startswith("dask_normalise.py: dashboard at http://127.0.0.1:")
+    assert err[0].startswith(
+        "dask_normalise.py: dashboard at http://127.0.0.1:")
     got = {}
     for path in out.rglob("*"):
         if path.is_file():
@@ -333,7 +336,7 @@ def test_files_of_one_name_in_two_folders_into_a_missing_folder(
 def test_utf8_files(tmp_path, uniformcat):
     text = "São 12 € www.x.pt\nfim\n".encode()
     (tmp_path / "u.txt").write_bytes(text)
-    status, err = _recipe("--local", "--utf8", tmp_path / "out",
+    status, err = _recipe(tmp_path, "--local", "--utf8", tmp_path / "out",
                           tmp_path / "u.txt")
     assert status == 0, err
     assert (tmp_path / "out" / "u.txt.uniform").read_bytes() == \
@@ -368,7 +371,7 @@ def test_a_failure_is_one_line_and_status_1(tmp_path, case):
         args = [tmp_path / "file" / "out", tmp_path / "x.txt"]
         want = f"dask_normalise.py: [Errno 20] Not a directory: " \
                f"'{tmp_path / 'file' / 'out'}'"
-    status, err = _recipe("--local", *args)
+    status, err = _recipe(tmp_path, "--local", *args)
     assert status == 1
     assert err[1:] == [want], err
 
