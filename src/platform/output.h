@@ -18,8 +18,8 @@
 namespace uniform::platform {
 
 // A file being written. It counts what it has been given, so that it can
-// be cut back without asking the system where it stands.
-// One that cannot be cut back (a device, a FIFO) says nothing of its size.
+// be cut back without asking the system where it stands; one that cannot
+// be cut back (a device, a FIFO) says nothing of its size.
 class OutputFile final : public ByteSink {
  public:
   explicit OutputFile(std::intptr_t handle, bool can_cut_back = true)
