@@ -2,27 +2,36 @@
 
     pip install --no-build-isolation --no-index .
 
-The extension is the CMake target uniform_python, built in setuptools'
-build_temp for the interpreter that runs this; the package's Python files
-come from python/uniform.
+The extension is the CMake target uniform_python, built for the interpreter
+that runs this; the package's Python files come from python/uniform. The
+metadata, the version among it (the file VERSION), is in pyproject.toml.
+Everything the build makes goes to a temporary folder, removed when the
+build ends, so that the source tree is left as it was.
 """
 
+import atexit
 import os
 import pathlib
-import re
 import shutil
 import subprocess
 import sys
+import tempfile
 
 from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
 
 ROOT = pathlib.Path(__file__).resolve().parent
+SCRATCH = tempfile.mkdtemp(prefix="uniform-build-")
+atexit.register(shutil.rmtree, SCRATCH, ignore_errors=True)
 
 
-def project_version():
-    text = (ROOT / "CMakeLists.txt").read_text()
-    return re.search(r"project\(uniform VERSION ([0-9.]+)", text).group(1)
+def usable_cores():
+    """The cores this process may run on, which a container or taskset may
+    hold below the machine's count."""
+    try:
+        return len(os.sched_getaffinity(0))
+    except AttributeError:  # not on every platform
+        return os.cpu_count() or 1
 
 
 class CMakeExtension(Extension):
@@ -40,9 +49,8 @@ class CMakeBuild(build_ext):
             "-DUNIFORM_BUILD_BENCH=OFF", f"-DPython_EXECUTABLE={sys.executable}",
         ]
         subprocess.run(configure, check=True)
-        jobs = ["--parallel", str(os.cpu_count() or 1)]
         subprocess.run(["cmake", "--build", str(build), "--target", ext.target,
-                        *jobs], check=True)
+                        "--parallel", str(usable_cores())], check=True)
         built = next((build / "python" / "uniform").glob("_uniform.*.so"))
         target = pathlib.Path(self.get_ext_fullpath(ext.name))
         target.parent.mkdir(parents=True, exist_ok=True)
@@ -50,14 +58,13 @@ class CMakeBuild(build_ext):
 
 
 setup(
-    name="uniform",
-    version=project_version(),
-    description="Normalise text: sites, e-mails and numbers become labels",
     packages=["uniform"],
     package_dir={"": "python"},
     package_data={"uniform": ["__init__.pyi", "py.typed"]},
     ext_modules=[CMakeExtension("uniform._uniform", "uniform_python")],
     cmdclass={"build_ext": CMakeBuild},
-    python_requires=">=3.9",
     zip_safe=False,
+    # The build folder and the .egg-info that setuptools makes by default
+    # in the source tree.
+    options={"build": {"build_base": SCRATCH}, "egg_info": {"egg_base": SCRATCH}},
 )

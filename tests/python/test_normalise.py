@@ -128,10 +128,8 @@ def test_errors(call, error):
 
 def test_version_is_the_projects():
     import pathlib
-    import re
-    top = pathlib.Path(__file__).resolve().parents[2] / "CMakeLists.txt"
-    version = re.search(r"project\(uniform VERSION ([0-9.]+)", top.read_text())
-    assert uniform.__version__ == version.group(1)
+    top = pathlib.Path(__file__).resolve().parents[2] / "VERSION"
+    assert uniform.__version__ == top.read_text().strip()
 
 
 def test_help_shows_every_call():
