@@ -82,8 +82,8 @@ fi
 grep -q 'compatible with requested version "2.0"' "$tmp/too-new.log" ||
   fail "refused for another reason than the version"
 
-# scripts/uninstall removes every file the install made and its own two
-# folders, and nothing else that the prefix holds.
+# scripts/uninstall removes every file the install made, its own folders
+# and the cmake folder it emptied, and nothing else that the prefix holds.
 mkdir -p "$prefix/include/other"
 echo keep >"$prefix/bin/other-program"
 echo keep >"$prefix/include/other/other.h"
@@ -91,7 +91,7 @@ echo keep >"$prefix/include/other/other.h"
 left=$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')
 [ "$left" = "./bin/other-program ./include/other/other.h " ] ||
   fail "after uninstall the prefix holds: $left"
-[ ! -e "$prefix/include/uniform" ] && [ ! -e "$prefix/lib/cmake/uniform" ] &&
+[ ! -e "$prefix/include/uniform" ] && [ ! -e "$prefix/lib/cmake" ] &&
   { [ -z "$python_dir" ] || [ ! -e "$prefix/$python_dir/uniform" ]; } ||
   fail "uninstall left the project's folders"
 echo "install and consumer: ok"
