@@ -7,6 +7,7 @@
 
 #include "console.h"
 #include "io/byte_writer.h"
+#include "io/compression_sniffer.h"
 #include "io/text_mode.h"
 #include "io/utf8_sniffer.h"
 #include "pieces/pipeline.h"
@@ -23,18 +24,24 @@ namespace {
 constexpr std::string_view output_suffix = ".uniform";
 
 // The files as the platform's text streams show them. The input is judged
-// as the run reads it, after the text stream (a 0x1A ends what is read),
-// and on the way to the first piece: the window is shorter than a piece,
-// so a warning comes before the first progress line.
+// as the run reads it, on the way to the first piece: its signature as the
+// file holds it, and whether it is UTF-8 after the text stream (a 0x1A
+// ends what is read). Both look at less than a piece, so a warning comes
+// before the first progress line.
 StreamEnd run_files(ByteSource& input, ByteSink& output, ByteWriter& console,
                     ByteSink& warnings, std::string_view filename) {
+  CompressionSniffer raw(input, [&](const Compression& format) {
+    // One write of the whole line, as for the UTF-8 warning.
+    const std::string line = compression_warning(filename, format);
+    static_cast<void>(warnings.write(line.data(), line.size()));
+  });
   if constexpr (platform::text_mode) {
-    TextModeSource text_input(input);
+    TextModeSource text_input(raw);
     Utf8Sniffer sniffed(text_input, warnings, utf8_warning(filename));
     TextModeSink text_output(output);
     return normalise_stream(sniffed, text_output, &console);
   } else {
-    Utf8Sniffer sniffed(input, warnings, utf8_warning(filename));
+    Utf8Sniffer sniffed(raw, warnings, utf8_warning(filename));
     return normalise_stream(sniffed, output, &console);
   }
 }
@@ -118,13 +125,29 @@ int run(const char* filename, ByteWriter& console, ByteSink& warnings) {
 }  // namespace
 
 std::string utf8_warning(std::string_view filename) {
+  // The conversion is one that cannot stop short unseen: //TRANSLIT writes
+  // what Latin-1 lacks as near as it can ("EUR" for the euro sign) rather
+  // than ending there, and && runs uniform only on a whole conversion.
   std::string line = "uniform: warning: ";
   line.append(filename);
   line.append(
       " looks like UTF-8 text; uniform reads Latin-1 (use uniformcat "
       "--utf8 ");
   line.append(filename);
-  line.append(", or convert it first with iconv -f UTF-8 -t LATIN1)\n");
+  line.append(", or iconv -f UTF-8 -t LATIN1//TRANSLIT ");
+  line.append(filename).append(" > ").append(filename);
+  line.append(".latin1 && uniform ").append(filename).append(".latin1)\n");
+  return line;
+}
+
+std::string compression_warning(std::string_view filename,
+                                const Compression& format) {
+  std::string line = "uniform: warning: ";
+  line.append(filename);
+  line.append(" looks like ").append(format.format);
+  line.append(" data; uniform reads text, not compressed data (use ");
+  line.append(format.decompressor).append(" ").append(filename);
+  line.append(" | uniformcat)\n");
   return line;
 }
 

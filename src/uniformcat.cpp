@@ -7,6 +7,7 @@
 
 #include "exit_status.h"
 #include "io/byte_writer.h"
+#include "io/compression_sniffer.h"
 #include "io/text_mode.h"
 #include "kernels/kernel.h"
 #include "pieces/pipeline.h"
@@ -87,6 +88,26 @@ Parsed parse(int argc, const char* const* argv, Options& options,
   return Parsed::run;
 }
 
+// The line for an input that opens as compressed data: the pipe that
+// gives its text to this same command.
+std::string compression_warning(std::string_view shown, bool is_stdin,
+                                bool utf8, const Compression& format) {
+  std::string line(program);
+  line.append(": warning: ");
+  line.append(is_stdin ? std::string_view("standard input") : shown);
+  line.append(" looks like ").append(format.format);
+  line.append(" data; uniformcat reads text, not compressed data (use ");
+  if (is_stdin) {
+    line.append("... | ").append(format.decompressor);
+  } else {
+    line.append(format.decompressor).append(" ").append(shown);
+  }
+  line.append(" | uniformcat");
+  if (utf8) line.append(" --utf8");
+  line.append(")\n");
+  return line;
+}
+
 // The input as the platform's text streams show it; out is one already.
 StreamEnd run_stream(ByteSource& input, ByteSink& out,
                      const PipelineOptions& options) {
@@ -139,7 +160,12 @@ Outcome cat_one(const char* name, ByteSink& out, const PipelineOptions& options,
     messages.line({shown, ": input file is output file"});
     return Outcome::input_failed;
   }
-  switch (run_stream(*input, out, options)) {
+  // Judged on the bytes as the file holds them, before the text stream.
+  CompressionSniffer sniffed(*input, [&](const Compression& format) {
+    messages.raw(compression_warning(
+        shown, is_stdin, options.encoding == Encoding::utf8, format));
+  });
+  switch (run_stream(sniffed, out, options)) {
     case StreamEnd::complete:
       return Outcome::done;
     case StreamEnd::write_failed:

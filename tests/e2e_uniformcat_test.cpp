@@ -12,6 +12,7 @@
 
 #include "kernels/kernel.h"
 #include "reference/utf8_loop.h"
+#include "support/compressed_texts.h"
 #include "support/files_in_play.h"
 #include "support/normalise_in_memory.h"
 #include "support/run_program.h"
@@ -189,6 +190,63 @@ TEST(Uniformcat, HelpNamesEveryOption) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(r.err, "");
+}
+
+// An input that opens as compressed data, from a file or standard input,
+// in either encoding: one line naming the format and the pipe that gives
+// this same command its text, and the bytes normalised all the same.
+TEST(Uniformcat, CompressedDataIsNamedOnStandardErrorAndNormalisedAsItStands) {
+  const TempDir dir;
+  for (const auto& c : test_support::compressed_texts) {
+    const std::string file = dir.file("corpus.z");
+    write_file(file, c.bytes);
+    const std::string text = test_support::text_read(c.bytes);
+    for (const bool utf8 : {false, true}) {
+      const std::string as = utf8 ? " --utf8" : "";
+      const std::string want = utf8 ? uniform::utf8_reference(text)
+                                    : test_support::reference(text).output;
+      const std::string tail =
+          " data; uniformcat reads text, not compressed "
+          "data (use ";
+      std::vector<std::string> args;
+      if (utf8) args.push_back("--utf8");
+      args.push_back(file);
+      const RunResult named = run_filter(args);
+      EXPECT_EQ(named.out, text_bytes(want)) << c.format << as;
+      EXPECT_EQ(named.err,
+                text_bytes(std::string("uniformcat: warning: ") + file +
+                           " looks like " + c.format + tail + c.decompressor +
+                           " " + file + " | uniformcat" + as + ")\n"))
+          << c.format << as;
+      EXPECT_EQ(named.exit_status, 0) << c.format << as;
+
+      RunOptions piped = filter_options();
+      piped.stdin_file = file;
+      const RunResult from_stdin =
+          run_filter(utf8 ? std::vector<std::string>{"--utf8"}
+                          : std::vector<std::string>{},
+                     piped);
+      EXPECT_EQ(from_stdin.out, text_bytes(want)) << c.format << as;
+      EXPECT_EQ(from_stdin.err,
+                text_bytes(std::string("uniformcat: warning: standard input "
+                                       "looks like ") +
+                           c.format + tail + "... | " + c.decompressor +
+                           " | uniformcat" + as + ")\n"))
+          << c.format << as;
+      EXPECT_EQ(from_stdin.exit_status, 0) << c.format << as;
+    }
+  }
+  for (const std::string& bytes : test_support::not_compressed) {
+    write_file(dir.file("text"), bytes);
+    const RunResult r = run_filter({dir.file("text")});
+    EXPECT_EQ(
+        r.out,
+        text_bytes(
+            test_support::reference(test_support::text_read(bytes)).output))
+        << bytes;
+    EXPECT_EQ(r.err, "") << bytes;
+    EXPECT_EQ(r.exit_status, 0) << bytes;
+  }
 }
 
 // Text of many pieces, from a file and from a pipe, on every core: the

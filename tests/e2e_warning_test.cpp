@@ -1,7 +1,8 @@
 // The line on standard error for an input that looks like UTF-8: exactly
 // it, once, for UTF-8 in the first 64 KiB, nothing for Latin-1 or ASCII,
 // and nothing else of the run changed by it: standard output, the output
-// file and the exit status are what the same bytes give without it.
+// file and the exit status are what the same bytes give without it. The
+// same for an input that opens as gzip, bzip2, xz or zstd data.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/compressed_texts.h"
 #include "support/files_in_play.h"
 #include "support/run_program.h"
 #include "support/target.h"
@@ -35,8 +37,15 @@ std::string warning_for(const std::string& path) {
   return text_bytes("uniform: warning: " + path +
                     " looks like UTF-8 text; uniform reads Latin-1 (use "
                     "uniformcat --utf8 " +
-                    path + ", or convert it first with iconv -f UTF-8 -t " +
-                    "LATIN1)\n");
+                    path + ", or iconv -f UTF-8 -t LATIN1//TRANSLIT " + path +
+                    " > " + path + ".latin1 && uniform " + path + ".latin1)\n");
+}
+
+std::string compression_warning_for(const std::string& path,
+                                    const test_support::CompressedText& c) {
+  return text_bytes("uniform: warning: " + path + " looks like " + c.format +
+                    " data; uniform reads text, not compressed data (use " +
+                    c.decompressor + " " + path + " | uniformcat)\n");
 }
 
 // The program's standard error goes to `fd` while this lives: the test
@@ -202,6 +211,40 @@ TEST(Utf8Warning, ComesWhileAStreamIsStillOpenAndTheStreamIsReadOnce) {
   EXPECT_TRUE(r.out == progress_lines(lines));
   EXPECT_TRUE(read_file(in + ".uniform") == want);
   EXPECT_EQ(err.text(), warning_for(in));
+}
+
+// What the run makes of the bytes as it reads them: the same with the
+// warning as without it.
+void expect_run_unchanged(const std::string& in, const std::string& bytes,
+                          const Outcome& r, const std::string& name) {
+  std::uint64_t lines = 0;
+  const std::string want =
+      text_bytes(uniform::normalise(test_support::text_read(bytes), &lines));
+  EXPECT_EQ(r.result.exit_status, 0) << name;
+  EXPECT_TRUE(r.result.out == progress_lines(lines)) << name;
+  EXPECT_TRUE(read_file(in + ".uniform") == want) << name;
+}
+
+TEST(CompressionWarning, NamesTheFormatAndThePipeAndChangesNothingElse) {
+  for (const auto& c : test_support::compressed_texts) {
+    TempDir dir;
+    const std::string in = dir.file("corpus.txt.z");
+    write_file(in, c.bytes);
+    const Outcome r = run_capturing_errors(in);
+    expect_run_unchanged(in, c.bytes, r, c.format);
+    EXPECT_EQ(r.err, compression_warning_for(in, c)) << c.format;
+  }
+}
+
+TEST(CompressionWarning, NoneForTextThatOnlyOpensLikeCompressedData) {
+  for (const std::string& bytes : test_support::not_compressed) {
+    TempDir dir;
+    const std::string in = dir.file("texto.txt");
+    write_file(in, bytes);
+    const Outcome r = run_capturing_errors(in);
+    expect_run_unchanged(in, bytes, r, bytes);
+    EXPECT_EQ(r.err, "") << bytes;
+  }
 }
 
 }  // namespace

@@ -26,6 +26,19 @@ std::string text_bytes(std::string_view text) {
   return bytes;
 }
 
+std::string text_read(std::string_view bytes) {
+  if (!windows_target()) return std::string(bytes);
+  bytes = bytes.substr(0, bytes.find('\x1A'));
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      continue;
+    }
+    text += bytes[i];
+  }
+  return text;
+}
+
 namespace {
 
 // ctest's SKIP_RETURN_CODE for the suite: GTEST_SKIP in a global set-up

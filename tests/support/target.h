@@ -15,6 +15,10 @@ bool windows_target();
 // text: every LF as CR LF on Windows, text unchanged elsewhere.
 std::string text_bytes(std::string_view text);
 
+// The text that the program reads from a file of these bytes: on Windows,
+// each CR LF as LF and nothing from the first 0x1A on; elsewhere the bytes.
+std::string text_read(std::string_view bytes);
+
 }  // namespace test_support
 
 // Skips a test whose subject does not exist in the Windows build, or that

@@ -1,0 +1,138 @@
+#include "io/compression_sniffer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/compressed_texts.h"
+
+namespace {
+
+using test_support::compressed_texts;
+using test_support::not_compressed;
+using uniform::Compression;
+using uniform::CompressionSniffer;
+
+// Hands out at most `most` bytes a read, then the end, or a failure in its
+// place.
+class ChunkSource final : public uniform::ByteSource {
+ public:
+  ChunkSource(std::string bytes, std::size_t most, bool fail_at_end = false)
+      : bytes_(std::move(bytes)), most_(most), fail_at_end_(fail_at_end) {}
+  long read(char* data, std::size_t n) override {
+    if (at_ == bytes_.size()) return fail_at_end_ ? -1 : 0;
+    n = std::min({n, most_, bytes_.size() - at_});
+    bytes_.copy(data, n, at_);
+    at_ += n;
+    return static_cast<long>(n);
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t most_;
+  bool fail_at_end_;
+  std::size_t at_ = 0;
+};
+
+struct Watched {
+  std::string bytes;               // all that the reads gave
+  std::vector<std::string> found;  // "format decompressor", a call each
+  int reads = 0;
+  int found_in = 0;  // the read in which it was called, from 1
+};
+
+Watched watch(ChunkSource& raw, std::size_t chunk) {
+  Watched w;
+  CompressionSniffer sniffer(raw, [&](const Compression& c) {
+    w.found.push_back(std::string(c.format) + " " +
+                      std::string(c.decompressor));
+    w.found_in = w.reads;
+  });
+  std::vector<char> buffer(chunk);
+  for (;;) {
+    ++w.reads;
+    const long n = sniffer.read(buffer.data(), buffer.size());
+    if (n <= 0) break;
+    w.bytes.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  sniffer.read(buffer.data(), buffer.size());  // after the end: no new call
+  return w;
+}
+
+const std::size_t chunks[] = {1, 3, 1 << 16};
+
+TEST(CompressionSniffer, NamesEachFormatOnceAndPassesEveryByte) {
+  for (const auto& c : compressed_texts) {
+    const std::string want = std::string(c.format) + " " + c.decompressor;
+    for (const std::size_t chunk : chunks) {
+      for (const std::string& bytes : {c.bytes, c.bytes + "\n mais texto"}) {
+        ChunkSource raw(bytes, chunk);
+        const Watched w = watch(raw, chunk);
+        EXPECT_EQ(w.bytes, bytes) << want << ", reads of " << chunk;
+        EXPECT_EQ(w.found, std::vector<std::string>{want})
+            << want << ", reads of " << chunk;
+      }
+    }
+  }
+}
+
+// A byte a read: the call comes with the signature's last byte.
+TEST(CompressionSniffer, CallsAsSoonAsTheSignatureIsWhole) {
+  const int signature_sizes[] = {3, 10, 10, 6, 4};
+  std::size_t i = 0;
+  for (const auto& c : compressed_texts) {
+    ChunkSource raw(c.bytes, 1);
+    EXPECT_EQ(watch(raw, 1).found_in, signature_sizes[i++]) << c.format;
+  }
+}
+
+TEST(CompressionSniffer, NothingForTextThatOnlyOpensLikeASignature) {
+  for (const std::string& bytes : not_compressed) {
+    for (const std::size_t chunk : chunks) {
+      ChunkSource raw(bytes, chunk);
+      const Watched w = watch(raw, chunk);
+      EXPECT_EQ(w.bytes, bytes) << bytes << ", reads of " << chunk;
+      EXPECT_TRUE(w.found.empty()) << bytes << ", reads of " << chunk;
+    }
+  }
+}
+
+TEST(CompressionSniffer, AReadThatFailsFirstEndsTheWatch) {
+  // Four bytes of bzip2's ten, then an error.
+  ChunkSource raw("BZh9", 2, /*fail_at_end=*/true);
+  bool called = false;
+  CompressionSniffer sniffer(raw, [&](const Compression&) { called = true; });
+  char buffer[16];
+  EXPECT_EQ(sniffer.read(buffer, sizeof buffer), 2);
+  EXPECT_EQ(sniffer.read(buffer, sizeof buffer), 2);
+  EXPECT_EQ(sniffer.read(buffer, sizeof buffer), -1);
+  EXPECT_FALSE(called);
+}
+
+// The repository's text fixtures, for the program and its fuzzers.
+TEST(CompressionSniffer, NoTextFixtureOfTheRepository) {
+  namespace fs = std::filesystem;
+  const fs::path root(UNIFORM_SOURCE_DIR);
+  std::size_t files = 0;
+  for (const char* folder : {"samples", "fuzz/corpus"}) {
+    for (const auto& entry : fs::directory_iterator(root / folder)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      uniform::CompressionJudge judge;
+      std::string head(uniform::CompressionJudge::longest, '\0');
+      in.read(head.data(), static_cast<std::streamsize>(head.size()));
+      head.resize(static_cast<std::size_t>(in.gcount()));
+      judge.take(head);
+      EXPECT_EQ(judge.found(), nullptr) << entry.path();
+      ++files;
+    }
+  }
+  EXPECT_GE(files, 8u);
+}
+
+}  // namespace
