@@ -11,11 +11,22 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "kernels/kernel.h"
 #include "support/test_texts.h"
+
+namespace uniform {
+
+// A kernel in GoogleTest's output ("GetParam() = avx2") by its name, not
+// by its address.
+inline void PrintTo(const Kernel* kernel, std::ostream* os) {
+  *os << kernel->name;
+}
+
+}  // namespace uniform
 
 namespace test_support {
 
