@@ -28,6 +28,11 @@ extern const Kernel avx512_patch_kernel;
 extern const Kernel avx512_lists_kernel;
 extern const Kernel avx512_kernel;
 #endif
+#if defined(__aarch64__)
+extern const Kernel neon_patch_kernel;
+extern const Kernel neon_lists_kernel;
+extern const Kernel neon_kernel;
+#endif
 
 namespace {
 
@@ -84,8 +89,8 @@ Features cpu_features() {
 
 // Every kernel, with the features it needs, from the plainest to the
 // fastest: the best one is the last that the processor runs. A kernel for
-// another instruction set (NEON, say) is one file, a Simd layer and its
-// kernel object as in avx2_kernel.cpp (or a scanner of its own, as in
+// another instruction set is one file, a Simd layer and its kernel object
+// as in avx2_kernel.cpp or neon_kernel.cpp (or a scanner of its own, as in
 // avx512_kernel.cpp), its line in src/CMakeLists.txt, its extern
 // declaration at the top of this file and one row here, both under the
 // same #if; a feature not named above yet gets a bit and a line in
@@ -110,6 +115,12 @@ const Entry kernel_table[] = {
     {&avx512_patch_kernel, feature::avx512 | feature::bit_ops},
     {&avx512_lists_kernel, feature::avx512 | feature::bit_ops},
     {&avx512_kernel, feature::avx512 | feature::bit_ops},
+#endif
+#if defined(__aarch64__)
+    // NEON is in every ARM64 processor.
+    {&neon_patch_kernel, feature::none},
+    {&neon_lists_kernel, feature::none},
+    {&neon_kernel, feature::none},
 #endif
 };
 

@@ -1,0 +1,206 @@
+// The NEON layer: 64 bytes in four registers of 16, loaded deinterleaved
+// (register r, lane i holds byte 4i + r), so that a mask goes to 64 bits in
+// six instructions: three shift-right-and-inserts gather each lane's four
+// top bits, a fourth doubles them, and a narrowing shift packs a nibble
+// per lane, bit 4i + r for byte 4i + r. The same order holds for the loads
+// one or more bytes on (p + 1, p + 2, ...), so that byte-wise tests of
+// neighbours line up as they do in the plain order, and only the copies
+// see memory in its own order. The letter set is two table look-ups over
+// the nibble tables of nibble_classes.h (three for the two-byte letters of
+// UTF-8 text).
+//
+// NEON is part of every ARM64 processor: the layer needs no target
+// attribute and the kernel no feature.
+#if defined(__aarch64__)
+
+#include <arm_neon.h>
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "kernels/block_kernel.h"
+#include "kernels/kernel.h"
+#include "kernels/label_lists.h"
+#include "kernels/nibble_classes.h"
+#include "kernels/simd_scanner.h"
+
+namespace uniform {
+
+namespace {
+
+// A register that the compiler must keep rather than rebuild at each use.
+inline uint8x16_t kept(uint8x16_t v) {
+  asm("" : "+w"(v));
+  return v;
+}
+
+struct Neon {
+  static constexpr int registers = 4;
+
+  struct Byte {
+    explicit Byte(char c) : r(kept(vdupq_n_u8(static_cast<std::uint8_t>(c)))) {}
+    uint8x16_t r;
+  };
+
+  struct Bytes {
+    uint8x16_t r[registers];
+
+    Bytes operator|(const Bytes& o) const {
+      Bytes m;
+      for (int i = 0; i < registers; ++i) m.r[i] = vorrq_u8(r[i], o.r[i]);
+      return m;
+    }
+    Bytes operator&(const Bytes& o) const {
+      Bytes m;
+      for (int i = 0; i < registers; ++i) m.r[i] = vandq_u8(r[i], o.r[i]);
+      return m;
+    }
+  };
+
+  Neon()
+      : low_table_(table(nibble_classes::low_table)),
+        high_table_(table(nibble_classes::high_table)),
+        c2_high_table_(table(nibble_classes::c2_high_table)),
+        c3_high_table_(table(nibble_classes::c3_high_table)) {}
+
+  Bytes load(const unsigned char* p) const {
+    const uint8x16x4_t v = vld4q_u8(p);
+    return {{v.val[0], v.val[1], v.val[2], v.val[3]}};
+  }
+
+  Bytes eq(const Bytes& v, const Byte& c) const {
+    Bytes m;
+    for (int i = 0; i < registers; ++i) m.r[i] = vceqq_u8(v.r[i], c.r);
+    return m;
+  }
+
+  Bytes and_not(const Bytes& a, const Bytes& b) const {
+    Bytes m;
+    for (int i = 0; i < registers; ++i) m.r[i] = vbicq_u8(a.r[i], b.r[i]);
+    return m;
+  }
+
+  // Unsigned v - '0' < 10.
+  Bytes digits(const Bytes& v) const {
+    Bytes m;
+    for (int i = 0; i < registers; ++i) {
+      m.r[i] = vcltq_u8(vsubq_u8(v.r[i], zero_digit_.r), ten_.r);
+    }
+    return m;
+  }
+
+  // A byte's two table entries share a bit when it joins; the digits'
+  // bit, shifted to the top, is all that a mask of digits needs.
+  simd_scanner::ByteClasses<Bytes> classes(const Bytes& v) const {
+    simd_scanner::ByteClasses<Bytes> c;
+    for (int i = 0; i < registers; ++i) {
+      const uint8x16_t bits =
+          vandq_u8(vqtbl1q_u8(low_table_, vandq_u8(v.r[i], nibble_.r)),
+                   vqtbl1q_u8(high_table_, vshrq_n_u8(v.r[i], 4)));
+      c.joins.r[i] = vtstq_u8(bits, bits);
+      c.digits.r[i] = vshlq_n_u8(bits, 7 - nibble_classes::digit_bit);
+    }
+    return c;
+  }
+
+  // The second byte's high nibble in its lead's table, its low nibble in
+  // low_table (see nibble_classes.h); a lead that is neither 0xC2 nor 0xC3
+  // has no table.
+  Bytes pair_letters(const Bytes& lead, const Bytes& next) const {
+    Bytes m;
+    for (int i = 0; i < registers; ++i) {
+      const uint8x16_t high = vshrq_n_u8(next.r[i], 4);
+      const uint8x16_t highs =
+          vorrq_u8(vandq_u8(vceqq_u8(lead.r[i], c2_.r),
+                            vqtbl1q_u8(c2_high_table_, high)),
+                   vandq_u8(vceqq_u8(lead.r[i], c3_.r),
+                            vqtbl1q_u8(c3_high_table_, high)));
+      m.r[i] = vtstq_u8(highs,
+                        vqtbl1q_u8(low_table_, vandq_u8(next.r[i], nibble_.r)));
+    }
+    return m;
+  }
+
+  // Only the top bit of each byte counts (see simd_scanner.h), and only it
+  // is read: each shift-right-and-insert keeps the top bits of its first
+  // operand and puts the second's below them.
+  std::uint64_t bits(const Bytes& m) const {
+    const uint8x16_t r01 = vsriq_n_u8(m.r[1], m.r[0], 1);
+    const uint8x16_t r23 = vsriq_n_u8(m.r[3], m.r[2], 1);
+    const uint8x16_t top = vsriq_n_u8(r23, r01, 2);
+    const uint8x16_t both = vsriq_n_u8(top, top, 4);
+    const uint8x8_t packed = vshrn_n_u16(vreinterpretq_u16_u8(both), 4);
+    return vget_lane_u64(vreinterpret_u64_u8(packed), 0);
+  }
+
+  bool any(const Bytes& m) const {
+    const uint8x16_t all =
+        vorrq_u8(vorrq_u8(m.r[0], m.r[1]), vorrq_u8(m.r[2], m.r[3]));
+    return vmaxvq_u8(all) >= 0x80;
+  }
+
+  // In memory's own order: one load and one store of four registers.
+  static void copy64(char* to, const char* from) {
+    vst1q_u8_x4(reinterpret_cast<std::uint8_t*>(to),
+                vld1q_u8_x4(reinterpret_cast<const std::uint8_t*>(from)));
+  }
+
+ private:
+  static uint8x16_t table(const std::array<std::uint8_t, 16>& t) {
+    return kept(vld1q_u8(t.data()));
+  }
+
+  Byte nibble_{0x0F};
+  Byte zero_digit_{'0'};
+  Byte ten_{10};
+  Byte c2_{static_cast<char>(0xC2)};
+  Byte c3_{static_cast<char>(0xC3)};
+  uint8x16_t low_table_, high_table_, c2_high_table_, c3_high_table_;
+};
+
+using NeonScanner = simd_scanner::SimdScanner<Neon>;
+static_assert(simd_scanner::Utf8SimdLayer<Neon>);
+static_assert(block_kernel::Utf8BlockScanner<NeonScanner>);
+
+// Whether the block at p holds a digit or an '@'.
+bool holds_digit_or_at(const unsigned char* p) {
+  const Neon simd;
+  const Neon::Bytes v = simd.load(p);
+  return simd.any(simd.digits(v) | simd.eq(v, Neon::Byte(rules::at_sign)));
+}
+
+template <class Blocks>
+[[gnu::flatten]] bool patch(std::string_view piece, bool continues_line,
+                            PieceBuffer& out) {
+  return block_kernel::normalise<NeonScanner, Blocks>(piece, continues_line,
+                                                      out);
+}
+
+template <class Blocks>
+[[gnu::flatten]] bool lists(std::string_view piece, bool continues_line,
+                            PieceBuffer& out) {
+  return label_lists::normalise<NeonScanner, Blocks>(piece, continues_line,
+                                                     out);
+}
+
+using block_kernel::Latin1Blocks;
+using block_kernel::Utf8Blocks;
+
+}  // namespace
+
+// Each way alone, for the tests and the benchmarks, and the choice.
+extern const Kernel neon_patch_kernel{"neon_patch", patch<Latin1Blocks>,
+                                      patch<Utf8Blocks>};
+extern const Kernel neon_lists_kernel{"neon_lists", lists<Latin1Blocks>,
+                                      lists<Utf8Blocks>};
+extern const Kernel neon_kernel{
+    "neon",
+    label_lists::chosen<holds_digit_or_at, lists<Latin1Blocks>,
+                        patch<Latin1Blocks>>,
+    label_lists::chosen<holds_digit_or_at, lists<Utf8Blocks>,
+                        patch<Utf8Blocks>>};
+
+}  // namespace uniform
+
+#endif
