@@ -6,6 +6,8 @@ export LC_ALL=C
 make_corpus=${1:?usage: check_make_corpus.sh MAKE_CORPUS}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
+source "$(dirname "$0")/../tests/support/launcher.sh"
+make_corpus=$(through_launcher "$dir/launched" "$make_corpus")
 
 failures=0
 check() {  # check DESCRIPTION COMMAND...

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "corpus_pieces.h"
 #include "kernels/kernel.h"
 #include "pieces/piece_reader.h"
 #include "pieces/pipeline.h"
@@ -57,29 +58,11 @@ const std::string& prose() {
   return text;
 }
 
-// The corpus cut into pieces as the reader cuts them.
-void normalise_all(const uniform::Kernel& kernel, const std::string& text,
-                   uniform::PieceBuffer& out) {
-  std::size_t pos = 0;
-  const std::size_t piece = uniform::PipelineOptions::default_piece_size;
-  while (pos < text.size()) {
-    const bool continues_line = pos != 0 && text[pos - 1] != '\n';
-    std::size_t n = std::min(piece, text.size() - pos);
-    if (pos + n < text.size()) {
-      n = uniform::find_cut(text.data() + pos, n, continues_line);
-    }
-    out.clear();
-    uniform::normalise_piece(kernel, {text.data() + pos, n}, continues_line,
-                             out);
-    pos += n;
-  }
-}
-
 void kernel_benchmark(benchmark::State& state, const uniform::Kernel* kernel,
                       const std::string* text) {
   uniform::PieceBuffer out;
   for (auto _ : state) {
-    normalise_all(*kernel, *text, out);
+    uniform::bench::normalise_all(*kernel, *text, out);
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *

@@ -78,6 +78,38 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
             DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
             RENAME ${package} COMPONENT ${component} EXCLUDE_FROM_ALL)
   endforeach()
+  # A cross build's programs are for another architecture, whose
+  # libraries dpkg-shlibdeps finds only where the cross packages put them:
+  # their dependencies are worked out after the build
+  # (deb_cross_depends.cmake) and read when cpack runs.
+  if(CMAKE_CROSSCOMPILING)
+    set(deb_architectures aarch64=arm64)
+    foreach(pair IN LISTS deb_architectures)
+      string(REPLACE "=" ";" pair "${pair}")
+      list(GET pair 0 processor)
+      list(GET pair 1 architecture)
+      if(CMAKE_SYSTEM_PROCESSOR STREQUAL processor)
+        set(UNIFORM_DEB_ARCHITECTURE ${architecture})
+      endif()
+    endforeach()
+    if(NOT DEFINED UNIFORM_DEB_ARCHITECTURE)
+      message(FATAL_ERROR "no Debian architecture for ${CMAKE_SYSTEM_PROCESSOR}")
+    endif()
+    set(depends_file ${deb_dir}/program.depends)
+    add_custom_command(OUTPUT ${depends_file}
+      COMMAND ${CMAKE_COMMAND} -D ARCHITECTURE=${UNIFORM_DEB_ARCHITECTURE}
+              -D LIBRARY_DIR=${CMAKE_FIND_ROOT_PATH}/lib
+              "-D PROGRAMS=$<TARGET_FILE:uniform>|$<TARGET_FILE:uniformcat>"
+              -D OUTPUT=${depends_file}
+              -P ${PROJECT_SOURCE_DIR}/cmake/deb_cross_depends.cmake
+      DEPENDS uniform uniformcat ${PROJECT_SOURCE_DIR}/cmake/deb_cross_depends.cmake
+      VERBATIM)
+    list(APPEND deb_files ${depends_file})
+    file(WRITE ${deb_dir}/cpack_cross.cmake
+         "file(READ \"${depends_file}\" CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS)\n")
+    set(CPACK_PROJECT_CONFIG_FILE ${deb_dir}/cpack_cross.cmake)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${UNIFORM_DEB_ARCHITECTURE})
+  endif()
   add_custom_target(uniform_deb_files ALL DEPENDS ${deb_files})
 endif()
 
@@ -104,7 +136,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Latin-1 byte 0xDA only in what the program writes.
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME ${UNIFORM_DEB_PACKAGE_program})
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION text)
-set(CPACK_DEBIAN_PROGRAM_PACKAGE_SHLIBDEPS ON)
+if(NOT CMAKE_CROSSCOMPILING)
+  set(CPACK_DEBIAN_PROGRAM_PACKAGE_SHLIBDEPS ON)
+endif()
 set(CPACK_DEBIAN_PROGRAM_DESCRIPTION
     "normalise Latin-1 text: sites, e-mails and numbers become labels
 uniform copies a Latin-1 text file to FILE.uniform, replacing every word

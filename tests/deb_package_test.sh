@@ -4,7 +4,9 @@
 # holds them to lintian and checks what each one holds, installs them on
 # this machine with dpkg, checks the program, its manual page and the CMake
 # package from /usr (the library with uniform already gone again), then
-# purges both. Exits 77 (skipped) when it may not or must not touch the
+# purges both. Packages for another architecture (a cross build's) are
+# checked and held to lintian alike, with the dependencies that a system of
+# their own architecture resolves, and not installed. Exits 77 (skipped) when it may not or must not touch the
 # machine, or when lintian is missing once everything else has passed.
 # Usage: deb_package_test.sh BUILD_DIR CONSUMER_SOURCE SANITISED(0|1) UNINSTALL [PYTHON(0|1)]
 set -euo pipefail
@@ -95,6 +97,14 @@ version=$(dpkg-deb -f "$deb" Version)
 [ "$(dpkg-deb -f "$deb" Section)" = text ] || fail "uniform: section"
 [ "$(dpkg-deb -f "$dev_deb" Section)" = libdevel ] || fail "libuniform-dev: section"
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "uniform: no dependency on libc6"
+architecture=$(dpkg-deb -f "$deb" Architecture)
+foreign=""
+[ "$architecture" = "$(dpkg --print-architecture)" ] || foreign=1
+# Names as the target system knows them: no cross package, no
+# architecture qualifier.
+case $(dpkg-deb -f "$deb" Depends) in
+  *-cross* | *:*) fail "uniform: Depends $(dpkg-deb -f "$deb" Depends)" ;;
+esac
 # A static library and its header need nothing installed to be used.
 relations=$(dpkg-deb -f "$dev_deb" Depends Pre-Depends Recommends)
 [ -z "$relations" ] || fail "libuniform-dev has relations: $relations"
@@ -231,6 +241,12 @@ else
 fi
 
 # --- Installed.
+if [ -n "$foreign" ]; then
+  echo "Debian packages for $architecture: ok (not installed: this machine is $(dpkg --print-architecture))"
+  [ -z "$no_lintian" ] ||
+    skip "lintian is not installed (scripts/install-deps installs it); all else passed"
+  exit 0
+fi
 run_dpkg --install "${all_debs[@]}" || fail "dpkg --install failed"
 for p in "${packages[@]}"; do installed "$p" || fail "$p not installed"; done
 

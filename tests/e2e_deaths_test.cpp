@@ -57,9 +57,9 @@ std::string numbered_lines() {
 // failures). The sanitizers handle the faults themselves.
 std::vector<int> ending_signals() {
   std::vector<int> signals = {
-      SIGHUP,  SIGINT,    SIGQUIT, SIGTERM,  SIGUSR1,      SIGUSR2,
-      SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,  SIGIO,        SIGSYS,
-      SIGTRAP, SIGABRT,   SIGPWR,  SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+      SIGHUP,  SIGINT,    SIGQUIT, SIGTERM,  SIGUSR1,     SIGUSR2,
+      SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,  SIGIO,       SIGSYS,
+      SIGTRAP, SIGABRT,   SIGPWR,  SIGRTMIN, SIGRTMIN + 5};
 #if !UNIFORM_SANITISED
   for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) signals.push_back(sig);
 #endif
@@ -110,6 +110,22 @@ TEST(Deaths, AnySignalLeavesNoTemporaryFile) {
       die_in_the_middle(dir.path(), sig, earlier, Temp::unnamed,
                         shown(sig, earlier));
     }
+  }
+}
+
+// A test of its own: qemu-user keeps the highest real-time signal for
+// itself.
+TEST(Deaths, TheHighestRealTimeSignalLeavesNoTemporaryFile) {
+  SKIP_ON_WINDOWS("POSIX signals");
+  SKIP_UNDER_EMULATION("it does not pass SIGRTMAX on to the program");
+  const TempDir dir;
+  for (bool earlier : {false, true}) {
+    die_in_the_middle(dir.path(), SIGRTMAX, earlier, Temp::unnamed,
+                      shown(SIGRTMAX, earlier));
+#ifndef NDEBUG
+    die_in_the_middle(dir.path(), SIGRTMAX, earlier, Temp::named,
+                      shown(SIGRTMAX, earlier) + ", named");
+#endif
   }
 }
 

@@ -112,6 +112,8 @@ TEST(Limits, SmallAddressSpaceRunsToCompletionOnEveryCore) {
 
 TEST(Limits, MemoryThatCannotBeHadIsOneErrorLine) {
   SKIP_UNLESS_ADDRESS_SPACE_CAN_BE_LIMITED();
+  SKIP_UNDER_EMULATION(
+      "it does not hold the program to RLIMIT_AS, so no limit runs it out");
   // From a limit the program barely starts in to one it fits: every run
   // completes exactly, or reports the lack of memory after the progress
   // lines of what it wrote, removes its temporary file and keeps the
@@ -154,6 +156,8 @@ TEST(Limits, MemoryThatCannotBeHadIsOneErrorLine) {
 
 TEST(Limits, NoThreadsToBeHadMeansOneThread) {
   SKIP_ON_WINDOWS("RLIMIT_NPROC is a POSIX limit");
+  SKIP_UNDER_EMULATION(
+      "it needs a thread of its own, which a limit of one process refuses");
   if (!test_support::running_as_root()) {
     GTEST_SKIP() << "root ignores the limit on processes, and only root can "
                     "run the program as another user";

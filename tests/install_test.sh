@@ -16,6 +16,8 @@ prefix=$tmp/prefix
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >"$tmp/install.log"
+source "$(dirname "$0")/support/launcher.sh"
+launched=$tmp/launched
 
 for f in bin/uniform bin/uniformcat share/man/man1/uniform.1 \
   share/man/man1/uniformcat.1 include/uniform/normalise.h \
@@ -36,11 +38,11 @@ program_symbols=$(nm -C --defined-only "$prefix/lib/libuniform.a" |
 printf 'Ver www.x.y ou 12:30, fim.\nana@x.pt S\xe3o 1,5\0\n\nEm 2005.' >"$tmp/in.txt"
 printf 'Ver SITE ou N\xdaMERO:N\xdaMERO, fim.\nE-MAIL S\xe3o N\xdaMERO\n\nEm N\xdaMERO.\n' >"$tmp/want"
 
-progress=$("$prefix/bin/uniform" "$tmp/in.txt")
+progress=$("$(through_launcher "$launched" "$prefix/bin/uniform")" "$tmp/in.txt")
 [ "$progress" = $'Sentence 1\nSentence 2\nSentence 3\nSentence 4' ] ||
   fail "installed program printed: $progress"
 cmp "$tmp/in.txt.uniform" "$tmp/want" || fail "installed program output"
-"$prefix/bin/uniformcat" <"$tmp/in.txt" | cmp - "$tmp/want" ||
+"$(through_launcher "$launched" "$prefix/bin/uniformcat")" <"$tmp/in.txt" | cmp - "$tmp/want" ||
   fail "installed filter output"
 
 if [ -n "$python_dir" ]; then
@@ -68,7 +70,7 @@ cmake -S "$consumer" -B "$tmp/consumer" -G Ninja \
 cmake --build "$tmp/consumer" >"$tmp/build.log" ||
   { cat "$tmp/build.log" >&2; fail "consumer does not build"; }
 
-"$tmp/consumer/consumer" <"$tmp/in.txt" >"$tmp/got" 2>"$tmp/count"
+"$(through_launcher "$launched" "$tmp/consumer/consumer")" <"$tmp/in.txt" >"$tmp/got" 2>"$tmp/count"
 cmp "$tmp/got" "$tmp/want" || fail "consumer output differs"
 [ "$(cat "$tmp/count")" = "sentences: 4" ] ||
   fail "consumer counted: $(cat "$tmp/count")"

@@ -40,6 +40,9 @@ mkdir "$PARALLEL_HOME"
 
 uniform=$(cd "$(dirname "$uniform")" && pwd)/$(basename "$uniform")
 uniformcat=$(cd "$(dirname "$uniformcat")" && pwd)/$(basename "$uniformcat")
+source "$(dirname "$0")/support/launcher.sh"
+uniform=$(through_launcher "$tmp/launched" "$uniform")
+uniformcat=$(through_launcher "$tmp/launched" "$uniformcat")
 [ "$(dirname "$uniform")" = "$(dirname "$uniformcat")" ] ||
   fail "uniform and uniformcat are not in the same folder"
 bindir=$(dirname "$uniform")

@@ -19,9 +19,15 @@ class CancellableSource final : public ByteSource {
       : input_(input), cancelled_(cancelled) {}
   long read(char* data, std::size_t n) override {
     if (stopped_) return -1;
-    if (cancelled_ && due() && cancelled_()) {
-      stopped_ = true;
-      return -1;
+    if (cancelled_ && due()) {
+      const bool stop = cancelled_();
+      // From the answer on: a check that took long leaves the next one as
+      // far from it as any other.
+      last_ = std::chrono::steady_clock::now();
+      if (stop) {
+        stopped_ = true;
+        return -1;
+      }
     }
     return input_.read(data, n);
   }
@@ -33,7 +39,6 @@ class CancellableSource final : public ByteSource {
     const auto now = std::chrono::steady_clock::now();
     if (asked_ && now - last_ < ask_every) return false;
     asked_ = true;
-    last_ = now;
     return true;
   }
 

@@ -16,6 +16,15 @@ bool windows_target() {
   return target != nullptr && std::string_view(target) == "windows";
 }
 
+bool user_emulated() {
+  const char* launcher = ::getenv("UNIFORM_LAUNCHER");
+  if (launcher == nullptr) return false;
+  std::string_view program(launcher);
+  program = program.substr(0, program.find(' '));
+  program = program.substr(program.rfind('/') + 1);
+  return program.starts_with("qemu-");
+}
+
 std::string text_bytes(std::string_view text) {
   if (!windows_target()) return std::string(text);
   std::string bytes;

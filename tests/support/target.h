@@ -11,6 +11,11 @@ namespace test_support {
 // is "windows"), run through a launcher such as Wine.
 bool windows_target();
 
+// True when the program under test runs under qemu-user: $UNIFORM_LAUNCHER
+// starts with a qemu-ARCH program. It emulates the processor and passes
+// the system's calls on, but not all of them as the kernel would.
+bool user_emulated();
+
 // The bytes that the program's output file or standard output holds for
 // text: every LF as CR LF on Windows, text unchanged elsewhere.
 std::string text_bytes(std::string_view text);
@@ -28,6 +33,15 @@ std::string text_read(std::string_view bytes);
     if (test_support::windows_target()) {             \
       GTEST_SKIP() << "not on Windows: " << (reason); \
     }                                                 \
+  } while (false)
+
+// Skips a test of what qemu-user does not pass on to the program; the test
+// runs on the target's own processors.
+#define SKIP_UNDER_EMULATION(reason)                       \
+  do {                                                     \
+    if (test_support::user_emulated()) {                   \
+      GTEST_SKIP() << "not under qemu-user: " << (reason); \
+    }                                                      \
   } while (false)
 
 #define SKIP_UNLESS_WINDOWS(reason)                 \
