@@ -176,7 +176,7 @@ TEST(KernelTable, VectorKernelsAreOfferedWhereTheProcessorHasWhatTheyNeed) {
 
 #if defined(__aarch64__)
 TEST(KernelTable, NeonKernelsAreOfferedOnEveryArm64Processor) {
-  for (const char* name : {"table", "neon_patch", "neon_lists", "neon"}) {
+  for (const char* name : {"table", "neon_lists", "neon"}) {
     EXPECT_NE(available(name), nullptr) << name;
   }
   EXPECT_STREQ(uniform::best_kernel().name, "neon");

@@ -159,16 +159,40 @@ struct Neon {
   uint8x16_t low_table_, high_table_, c2_high_table_, c3_high_table_;
 };
 
-using NeonScanner = simd_scanner::SimdScanner<Neon>;
 static_assert(simd_scanner::Utf8SimdLayer<Neon>);
-static_assert(block_kernel::Utf8BlockScanner<NeonScanner>);
 
-// Whether the block at p holds a digit or an '@'.
-bool holds_digit_or_at(const unsigned char* p) {
-  const Neon simd;
-  const Neon::Bytes v = simd.load(p);
-  return simd.any(simd.digits(v) | simd.eq(v, Neon::Byte(rules::at_sign)));
-}
+// The shared scanner over the layer, but for the zero bytes: it keeps a
+// mask of them, four registers that NEON's 32 hold only by spilling them in
+// the loop; here the least byte seen so far is one register, three
+// minimums and one more a block.
+class NeonScanner {
+ public:
+  block_kernel::TriggerMasks triggers(const unsigned char* p) {
+    note_zeros(p);
+    return masks_.first_look(p);
+  }
+  word_bits::BlockMasks masks(const unsigned char* p, bool maybe_sites) const {
+    return masks_.masks(p, maybe_sites);
+  }
+  word_bits::BlockMasks utf8_masks(const unsigned char* p, bool maybe_sites,
+                                   std::uint64_t& lead_top) const {
+    return masks_.utf8_masks(p, maybe_sites, lead_top);
+  }
+  void note_zeros(const unsigned char* p) {
+    const Neon::Bytes v = simd_.load(p);
+    least_ = vminq_u8(
+        least_, vminq_u8(vminq_u8(v.r[0], v.r[1]), vminq_u8(v.r[2], v.r[3])));
+  }
+  bool saw_zero() const { return vminvq_u8(least_) == 0; }
+  static void copy64(char* to, const char* from) { Neon::copy64(to, from); }
+
+ private:
+  Neon simd_;
+  simd_scanner::SimdScanner<Neon> masks_;
+  uint8x16_t least_ = vdupq_n_u8(0xFF);
+};
+static_assert(block_kernel::Utf8BlockScanner<NeonScanner>);
+static_assert(label_lists::ListScanner<NeonScanner>);
 
 template <class Blocks>
 [[gnu::flatten]] bool patch(std::string_view piece, bool continues_line,
@@ -189,17 +213,14 @@ using block_kernel::Utf8Blocks;
 
 }  // namespace
 
-// Each way alone, for the tests and the benchmarks, and the choice.
-extern const Kernel neon_patch_kernel{"neon_patch", patch<Latin1Blocks>,
-                                      patch<Utf8Blocks>};
+// Copy-and-patch is the kernel: the lists run about twice its
+// instructions on the benchmark corpus (bench/README.md), and with no
+// ARM64 machine to time them on, nothing shows that their lack of branches
+// pays for that. They are a kernel of their own all the same, so that every
+// test runs them and an ARM64 machine can time them (kernel_benchmarks).
 extern const Kernel neon_lists_kernel{"neon_lists", lists<Latin1Blocks>,
                                       lists<Utf8Blocks>};
-extern const Kernel neon_kernel{
-    "neon",
-    label_lists::chosen<holds_digit_or_at, lists<Latin1Blocks>,
-                        patch<Latin1Blocks>>,
-    label_lists::chosen<holds_digit_or_at, lists<Utf8Blocks>,
-                        patch<Utf8Blocks>>};
+extern const Kernel neon_kernel{"neon", patch<Latin1Blocks>, patch<Utf8Blocks>};
 
 }  // namespace uniform
 

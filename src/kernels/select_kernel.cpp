@@ -29,7 +29,6 @@ extern const Kernel avx512_lists_kernel;
 extern const Kernel avx512_kernel;
 #endif
 #if defined(__aarch64__)
-extern const Kernel neon_patch_kernel;
 extern const Kernel neon_lists_kernel;
 extern const Kernel neon_kernel;
 #endif
@@ -118,7 +117,6 @@ const Entry kernel_table[] = {
 #endif
 #if defined(__aarch64__)
     // NEON is in every ARM64 processor.
-    {&neon_patch_kernel, feature::none},
     {&neon_lists_kernel, feature::none},
     {&neon_kernel, feature::none},
 #endif

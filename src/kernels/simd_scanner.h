@@ -99,11 +99,17 @@ class SimdScanner {
   // Digits, '@' and the bytes that start like a site, which is told by the
   // next byte alone. Zero bytes are noted on the way.
   block_kernel::TriggerMasks triggers(const unsigned char* p) {
+    note_zeros(p);
+    return first_look(p);
+  }
+
+  // The same without noting the zero bytes, for a kernel that notes them
+  // its own way.
+  block_kernel::TriggerMasks first_look(const unsigned char* p) const {
     const Bytes v0 = simd_.load(p), v1 = simd_.load(p + 1);
     const Bytes maybe_sites =
         (simd_.eq(v0, w_) & simd_.eq(v1, w_)) |
         ((simd_.eq(v0, f_) | simd_.eq(v0, h_)) & simd_.eq(v1, t_));
-    zeros_ = zeros_ | simd_.eq(v0, zero_);
     return {simd_.bits(simd_.digits(v0) | simd_.eq(v0, at_) | maybe_sites),
             simd_.any(maybe_sites)};
   }
