@@ -122,10 +122,11 @@ TEST(Deaths, TheHighestRealTimeSignalLeavesNoTemporaryFile) {
   for (bool earlier : {false, true}) {
     die_in_the_middle(dir.path(), SIGRTMAX, earlier, Temp::unnamed,
                       shown(SIGRTMAX, earlier));
-#ifndef NDEBUG
-    die_in_the_middle(dir.path(), SIGRTMAX, earlier, Temp::named,
-                      shown(SIGRTMAX, earlier) + ", named");
-#endif
+  }
+  // As TheNamedTemporaryFileIsRemovedOnAnySignal does for the others.
+  if (test_support::unnamed_files_refusable()) {
+    die_in_the_middle(dir.path(), SIGRTMAX, true, Temp::named,
+                      shown(SIGRTMAX, true) + ", named");
   }
 }
 
