@@ -59,6 +59,11 @@ struct Options {
   // within milliseconds; it then throws Cancelled and leaves no output
   // file behind. Null: never cancelled.
   std::function<bool()> cancelled;
+  // Whether a last line without a newline gets one, as the program writes
+  // it; false leaves it open, for texts that are cells or lines of a
+  // table rather than files. Read by normalise_into; normalise and
+  // normalise_utf8 always end the last line.
+  bool end_last_line = true;
 };
 
 // Thrown when Options::cancelled said to stop.

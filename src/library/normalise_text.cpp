@@ -1,13 +1,10 @@
-#include "uniform/normalise.h"
-
+// The library's calls on a text in memory.
 #include <limits>
 #include <stdexcept>
-#include <utility>
+#include <string>
 
-#include "io/byte_sink.h"
-#include "io/byte_source.h"
-#include "io/memory_sink.h"
-#include "library/run.h"
+#include "library/text_run.h"
+#include "uniform/normalise.h"
 
 namespace uniform {
 
@@ -15,30 +12,16 @@ namespace {
 
 std::string normalise_text(std::string_view text, bool utf8,
                            std::uint64_t* sentences) {
-  StringSource input(text);
-  StringSink output;
   Options options;
   options.utf8 = utf8;
-  // Memory can neither fail to give bytes nor refuse them, so the run
-  // always completes.
-  library::run(input, output, options, sentences, text.size());
-  return std::move(output.bytes);
-}
-
-const char* step_text(FileError::Step step) {
-  switch (step) {
-    case FileError::Step::open_input:
-      return "can not open file";
-    case FileError::Step::create_output:
-      return "can not create file";
-    case FileError::Step::same_file:
-      return "can not create file, it is the input file";
-    case FileError::Step::read:
-      return "can not read file";
-    case FileError::Step::write:
-      return "can not write file";
+  library::TextRun run(text, options);
+  std::string out(run.first_capacity(), '\0');
+  while (!run.fill(out.data(), out.size())) {
+    out.resize(run.next_capacity(out.size()));
   }
-  return "failed";
+  out.resize(run.written());
+  if (sentences != nullptr) *sentences = run.lines();
+  return out;
 }
 
 }  // namespace
@@ -51,12 +34,6 @@ std::string normalise_utf8(std::string_view utf8_text,
                            std::uint64_t* sentences) {
   return normalise_text(utf8_text, true, sentences);
 }
-
-FileError::FileError(Step step, int error, std::string path)
-    : std::system_error(error, std::generic_category(),
-                        std::string(step_text(step)) + " " + path),
-      step_(step),
-      path_(std::move(path)) {}
 
 std::size_t normalised_capacity(std::size_t text_size, bool utf8) {
   // A one-byte word and its one-byte separator become a label and the
@@ -71,13 +48,12 @@ std::size_t normalised_capacity(std::size_t text_size, bool utf8) {
 
 std::size_t normalise_into(std::string_view text, char* out,
                            const Options& options, std::uint64_t* sentences) {
-  StringSource input(text);
-  MemorySink output(out, normalised_capacity(text.size(), options.utf8));
-  if (library::run(input, output, options, sentences, text.size()) !=
-      StreamEnd::complete) {
+  library::TextRun run(text, options);
+  if (!run.fill(out, normalised_capacity(text.size(), options.utf8))) {
     throw std::logic_error("normalise_into: the output outgrew its bound");
   }
-  return output.written();
+  if (sentences != nullptr) *sentences = run.lines();
+  return run.written();
 }
 
 }  // namespace uniform
