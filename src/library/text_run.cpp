@@ -101,9 +101,12 @@ class Cutter {
       worker.held.clear();
       return held_tail(worker, part);
     }
-    const bool last = rest.size() <= piece_size_;
+    // After a long word, the reader holds the bytes that decided its end.
+    const std::size_t size =
+        std::max(piece_size_, at.read > at.at ? at.read - at.at : 0);
+    const bool last = rest.size() <= size;
     if (last && rest.back() == '\n') return view(at, rest.size(), part);
-    const std::string_view window = rest.substr(0, piece_size_);
+    const std::string_view window = rest.substr(0, size);
     const std::size_t cut = cut_of(window, at.continues_line);
     if (cut != 0) return view(at, cut, part);
     if (last) {
@@ -113,13 +116,11 @@ class Cutter {
       worker.held.append(rest.data(), rest.size());
       return held_tail(worker, part);
     }
-    return without_zeros(at, worker, part);
+    return without_zeros(at, size, worker, part);
   }
 
  private:
-  bool line_left_open() const {
-    return !text_.empty() && text_.back() != '\n';
-  }
+  bool line_left_open() const { return !text_.empty() && text_.back() != '\n'; }
 
   std::size_t cut_of(std::string_view data, bool continues_line) const {
     return utf8_ ? find_utf8_cut(data.data(), data.size(), continues_line)
@@ -143,13 +144,16 @@ class Cutter {
   }
 
   // Appends the bytes of the text from from on, without its zero bytes,
-  // until buffer holds target bytes or the text ends; returns where it
-  // stopped reading.
+  // until buffer holds target bytes and until is read, or the text ends;
+  // returns where it stopped reading.
   std::size_t append_without_zeros(PieceBuffer& buffer, std::size_t from,
-                                   std::size_t target) const {
-    while (buffer.size() < target && from < text_.size()) {
-      const std::size_t n =
-          std::min(target - buffer.size(), text_.size() - from);
+                                   std::size_t target,
+                                   std::size_t until = 0) const {
+    while ((buffer.size() < target || from < until) && from < text_.size()) {
+      const std::size_t want =
+          std::max(target > buffer.size() ? target - buffer.size() : 0,
+                   from < until ? until - from : 0);
+      const std::size_t n = std::min(want, text_.size() - from);
       char* const fresh = buffer.room(n);
       std::memcpy(fresh, text_.data() + from, n);
       buffer.commit(drop_zero_bytes(fresh, n));
@@ -172,10 +176,12 @@ class Cutter {
 
   // A piece's worth of bytes holds no cut: with its zero bytes dropped, it
   // may, as the reader finds; else it starts a word longer than a piece.
-  bool without_zeros(Position& at, Worker& worker, Part& part) const {
+  bool without_zeros(Position& at, std::size_t size, Worker& worker,
+                     Part& part) const {
     PieceBuffer& held = worker.held;
     held.clear();
-    const std::size_t read = append_without_zeros(held, at.at, piece_size_);
+    const std::size_t read =
+        append_without_zeros(held, at.at, piece_size_, at.at + size);
     const std::size_t cut =
         cut_of({held.data(), held.size()}, at.continues_line);
     if (cut != 0) {
@@ -225,6 +231,7 @@ class Cutter {
       ++rest;
     }
     at.at = kept_before(read, held.size() - rest);
+    at.read = read;
     at.continues_line = true;
   }
 
@@ -339,8 +346,8 @@ class TextRun::Fill {
   bool place(std::uint64_t k, const Part& part, std::size_t size,
              std::size_t lines, std::size_t& offset) {
     std::unique_lock lock(mutex_);
-    placed_turn_.wait(
-        lock, [&] { return placed_ == k || stopped() != Stop::no; });
+    placed_turn_.wait(lock,
+                      [&] { return placed_ == k || stopped() != Stop::no; });
     if (stopped() != Stop::no) return false;
     if (size > capacity_ - run_.written_) {
       blocked_from_ = part.from;
@@ -424,15 +431,14 @@ std::size_t TextRun::next_capacity(std::size_t capacity) const {
   const std::size_t done = position_.at;
   const std::size_t rest = text_.size() - done;
   // The rest grows as the text so far has grown, with a margin.
-  double growth = done == 0 ? 1.0
-                            : static_cast<double>(written_) /
-                                  static_cast<double>(done);
+  double growth =
+      done == 0 ? 1.0
+                : static_cast<double>(written_) / static_cast<double>(done);
   growth = std::max(growth, 1.0) * 1.25;
   const std::size_t guess =
       written_ + blocked_ +
       static_cast<std::size_t>(static_cast<double>(rest) * growth);
-  const std::size_t worst =
-      written_ + normalised_capacity(rest, options_.utf8);
+  const std::size_t worst = written_ + normalised_capacity(rest, options_.utf8);
   return std::min(worst, std::max(guess, capacity + capacity / 4));
 }
 

@@ -50,6 +50,7 @@ class TextRun {
   // the cut must know of the bytes before it.
   struct Position {
     std::size_t at = 0;
+    std::size_t read = 0;  // the bytes a long word's end was decided by
     bool continues_line = false;
     bool ended = false;  // the text, and its last newline, are done
   };
