@@ -78,9 +78,4 @@ PyObject* make_result(std::string_view normalised, const HeldText& text) {
   return PyUnicode_DecodeLatin1(normalised.data(), size, nullptr);
 }
 
-std::size_t kept_length(std::string_view text, std::size_t normalised) {
-  if (text.empty() || text.back() == '\n') return normalised;
-  return normalised - 1;
-}
-
 }  // namespace uniform::python

@@ -44,9 +44,4 @@ class HeldText {
 // Python error set on failure.
 PyObject* make_result(std::string_view normalised, const HeldText& text);
 
-// The length of a normalised text without the newline that the program adds
-// to a last line that lacks one: a text stays what it was, one cell or one
-// line without an end.
-std::size_t kept_length(std::string_view text, std::size_t normalised);
-
 }  // namespace uniform::python

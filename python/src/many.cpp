@@ -1,17 +1,28 @@
-// The texts of one encoding are joined into one, each ended by a newline,
-// and normalised in one run of the library on every core: lines are
-// normalised independently of each other, so the result of each text is
-// its own lines of the whole, and it is cut out again by counting them.
+// The texts are taken a chunk at a time, a few thousand at most: with the
+// GIL, a chunk's texts are held; without it, worker threads normalise the
+// chunks in batches (library/text_batch.h), one for each encoding, while
+// the calling thread takes the next chunks; with the GIL again, each
+// chunk's results are made, in order, and its texts let go. So the GIL is
+// held for a chunk's worth of work at a time, and the call's memory is
+// its results and a few chunks, whatever the number of texts.
 #include "many.h"
 
-#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "call_options.h"
 #include "held_text.h"
+#include "library/text_batch.h"
+#include "platform/cores.h"
+#include "platform/threads.h"
 
 namespace py = pybind11;
 
@@ -19,102 +30,259 @@ namespace uniform::python {
 
 namespace {
 
-// The texts of one encoding, joined.
-struct Batch {
-  bool utf8 = false;
-  std::vector<std::size_t> members;  // indices into the texts
-  std::string joined;
-  std::unique_ptr<char[]> out;
-  std::size_t out_size = 0;
-  std::vector<std::size_t> ends;  // where each member's result ends in out
+// A chunk ends at whichever comes first: enough texts that making their
+// results takes about a millisecond, or enough bytes for a batch.
+constexpr std::size_t chunk_texts = 4096;
+constexpr std::size_t chunk_bytes = std::size_t{1} << 20;
+
+// None, a float NaN or pandas.NA: a value that is missing, and comes back
+// as it went in, as pandas' string methods give it back.
+bool is_missing(PyObject* cell) {
+  if (cell == Py_None) return true;
+  if (PyFloat_Check(cell)) return std::isnan(PyFloat_AS_DOUBLE(cell));
+  const char* const name = Py_TYPE(cell)->tp_name;
+  if (std::strcmp(name, "NAType") != 0 &&
+      std::strcmp(name, "pandas._libs.missing.NAType") != 0) {
+    return false;
+  }
+  const auto module = py::reinterpret_steal<py::object>(PyObject_GetAttrString(
+      reinterpret_cast<PyObject*>(Py_TYPE(cell)), "__module__"));
+  if (!module) {
+    PyErr_Clear();
+    return false;
+  }
+  return PyUnicode_Check(module.ptr()) &&
+         PyUnicode_CompareWithASCIIString(module.ptr(),
+                                          "pandas._libs.missing") == 0;
+}
+
+[[noreturn]] void raise_wrong_cell(std::size_t index, PyObject* cell) {
+  PyErr_Format(PyExc_TypeError,
+               "normalise_many: item %zu is %.200s, not str, a bytes-like "
+               "object or a missing value (None, NaN, pandas.NA)",
+               index, Py_TYPE(cell)->tp_name);
+  throw py::error_already_set();
+}
+
+struct Chunk {
+  explicit Chunk(const Options& options)
+      : latin1(options), utf8([&] {
+          Options mine = options;
+          mine.utf8 = true;
+          return mine;
+        }()) {}
+
+  // Each cell in order: a text (missing null) or a missing value, which
+  // the chunk holds a reference to.
+  std::vector<PyObject*> missing;
+  std::vector<HeldText> held;
+  library::TextBatch latin1;
+  library::TextBatch utf8;
+  bool done = false;  // normalised, by a worker
+  std::exception_ptr error;
+
+  void clear() {
+    for (PyObject* m : missing) Py_XDECREF(m);
+    missing.clear();
+    held.clear();
+    latin1.clear();
+    utf8.clear();
+    done = false;
+    error = nullptr;
+  }
+  ~Chunk() { clear(); }
+
+  void normalise() {
+    try {
+      latin1.normalise();
+      utf8.normalise();
+    } catch (...) {
+      error = std::current_exception();
+    }
+  }
 };
 
-void join(Batch& batch, const std::vector<HeldText>& texts) {
-  std::size_t size = 0;
-  for (std::size_t i : batch.members) size += texts[i].bytes().size() + 1;
-  batch.joined.reserve(size);
-  for (std::size_t i : batch.members) {
-    const std::string_view text = texts[i].bytes();
-    batch.joined.append(text);
-    if (!text.empty() && text.back() != '\n') batch.joined += '\n';
-  }
-}
-
-// The end of each member's lines in the output: a text of k lines gives k
-// lines, and the empty text none.
-void cut(Batch& batch, const std::vector<HeldText>& texts) {
-  const char* at = batch.out.get();
-  const char* end = at + batch.out_size;
-  batch.ends.reserve(batch.members.size());
-  for (std::size_t i : batch.members) {
-    const std::string_view text = texts[i].bytes();
-    std::size_t lines =
-        static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    if (!text.empty() && text.back() != '\n') ++lines;
-    for (; lines != 0; --lines) {
-      at = static_cast<const char*>(
-          std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
-      ++at;
+// Threads that normalise the chunks handed to them, never touching Python.
+class Workers {
+ public:
+  explicit Workers(unsigned count) : threads_(count) {
+    for (platform::Thread& t : threads_) {
+      if (t.start(run, this)) ++started_;
     }
-    batch.ends.push_back(static_cast<std::size_t>(at - batch.out.get()));
   }
+  ~Workers() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    work_.notify_all();
+    py::gil_scoped_release released;
+    for (platform::Thread& t : threads_) t.join();
+  }
+  unsigned started() const { return started_; }
+
+  void hand(Chunk& chunk) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(&chunk);
+    }
+    work_.notify_one();
+  }
+
+  // Waits, without the GIL, until chunk is normalised.
+  void wait(Chunk& chunk) {
+    py::gil_scoped_release released;
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return chunk.done; });
+  }
+
+ private:
+  static void run(void* self) { static_cast<Workers*>(self)->serve(); }
+
+  void serve() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (stopping_) return;
+      Chunk& chunk = *queue_.front();
+      queue_.pop_front();
+      lock.unlock();
+      chunk.normalise();
+      lock.lock();
+      chunk.done = true;
+      done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::condition_variable done_;
+  std::deque<Chunk*> queue_;
+  bool stopping_ = false;
+  unsigned started_ = 0;
+  std::vector<platform::Thread> threads_;
+};
+
+// Holds the next texts of it in chunk; false when it has none left.
+bool take_chunk(const py::iterator& it, std::size_t& index, bool bytes_utf8,
+                Chunk& chunk) {
+  while (chunk.missing.size() < chunk_texts &&
+         chunk.latin1.bytes() + chunk.utf8.bytes() < chunk_bytes) {
+    PyObject* cell = PyIter_Next(it.ptr());
+    if (cell == nullptr) {
+      if (PyErr_Occurred()) throw py::error_already_set();
+      return false;
+    }
+    const auto owned = py::reinterpret_steal<py::object>(cell);
+    if (is_missing(cell)) {
+      chunk.missing.push_back(owned.inc_ref().ptr());
+    } else {
+      if (!PyUnicode_Check(cell) && !PyObject_CheckBuffer(cell)) {
+        raise_wrong_cell(index, cell);
+      }
+      chunk.missing.push_back(nullptr);
+      chunk.held.emplace_back(cell, bytes_utf8);
+      const HeldText& text = chunk.held.back();
+      (text.utf8() ? chunk.utf8 : chunk.latin1).add(text.bytes());
+    }
+    ++index;
+  }
+  return true;
 }
 
-void normalise_batch(Batch& batch, const std::vector<HeldText>& texts,
-                     const Options& options) {
-  join(batch, texts);
-  Options mine = options;
-  mine.utf8 = batch.utf8;
-  batch.out.reset(
-      new char[normalised_capacity(batch.joined.size(), batch.utf8)]);
-  batch.out_size = normalise_into(batch.joined, batch.out.get(), mine);
-  std::string().swap(batch.joined);
-  cut(batch, texts);
+// Appends the chunk's results to results, in order, and lets its texts go.
+void give_results(Chunk& chunk, py::list& results) {
+  if (chunk.error) std::rethrow_exception(chunk.error);
+  std::size_t held = 0;
+  std::size_t in_batch[2] = {0, 0};
+  for (PyObject* missing : chunk.missing) {
+    if (missing != nullptr) {
+      if (PyList_Append(results.ptr(), missing) != 0) {
+        throw py::error_already_set();
+      }
+      continue;
+    }
+    const HeldText& text = chunk.held[held++];
+    const library::TextBatch& batch = text.utf8() ? chunk.utf8 : chunk.latin1;
+    const auto result = py::reinterpret_steal<py::object>(
+        make_result(batch.result(in_batch[text.utf8()]++), text));
+    if (!result || PyList_Append(results.ptr(), result.ptr()) != 0) {
+      throw py::error_already_set();
+    }
+  }
+  chunk.clear();
+}
+
+// Lets other Python threads run between chunks, and Ctrl-C stop the call.
+void let_others_run() {
+  { py::gil_scoped_release released; }
+  if (PyErr_CheckSignals() != 0) throw py::error_already_set();
 }
 
 }  // namespace
 
 py::list normalise_many(const py::handle& texts, bool bytes_utf8,
                         unsigned threads) {
-  std::vector<HeldText> held;
-  if (PySequence_Check(texts.ptr()) && !PyUnicode_Check(texts.ptr())) {
-    const Py_ssize_t n = PySequence_Size(texts.ptr());
-    if (n > 0) held.reserve(static_cast<std::size_t>(n));
-    if (n < 0) PyErr_Clear();
-  }
-  if (PyUnicode_Check(texts.ptr()) || PyBytes_Check(texts.ptr())) {
+  PyObject* const t = texts.ptr();
+  if (PyUnicode_Check(t) || PyObject_CheckBuffer(t)) {
     throw py::type_error(
         "normalise_many takes an iterable of texts, not one text");
   }
-  for (py::handle text : py::iter(texts))
-    held.emplace_back(text.ptr(), bytes_utf8);
+  const py::iterator it = py::iter(texts);
+  Options options;
+  options.end_last_line = false;  // a text comes back as its lines were
+  const unsigned workers_wanted =
+      threads != 0 ? threads : platform::available_cores();
 
-  Batch batches[2];
-  batches[1].utf8 = true;
-  for (std::size_t i = 0; i < held.size(); ++i) {
-    batches[held[i].utf8() ? 1 : 0].members.push_back(i);
+  py::list results;
+  std::size_t index = 0;
+  // The first chunk, taken before any thread starts: most calls need no
+  // more.
+  std::deque<std::unique_ptr<Chunk>> chunks;
+  chunks.push_back(std::make_unique<Chunk>(options));
+  bool more = take_chunk(it, index, bytes_utf8, *chunks.back());
+  if (!more) {
+    run_released([&] { chunks.back()->normalise(); });
+    give_results(*chunks.back(), results);
+    return results;
   }
-  const Options options = call_options(false, threads);
-  run_released([&] {
-    for (Batch& batch : batches) {
-      if (!batch.members.empty()) normalise_batch(batch, held, options);
+  // Declared after the chunks, so that its threads end before they go.
+  Workers workers(workers_wanted);
+  if (workers.started() == 0) {
+    // No thread to be had: each chunk on the calling thread.
+    for (;;) {
+      Chunk& chunk = *chunks.back();
+      run_released([&] { chunk.normalise(); });
+      give_results(chunk, results);
+      if (!more) return results;
+      let_others_run();
+      more = take_chunk(it, index, bytes_utf8, chunk);
     }
-  });
-
-  py::list results(held.size());
-  for (const Batch& batch : batches) {
-    std::size_t start = 0;
-    for (std::size_t k = 0; k < batch.members.size(); ++k) {
-      const HeldText& text = held[batch.members[k]];
-      const std::size_t end = batch.ends[k];
-      const std::string_view result(batch.out.get() + start,
-                                    kept_length(text.bytes(), end - start));
-      start = end;
-      PyObject* made = make_result(result, text);
-      if (made == nullptr) throw py::error_already_set();
-      PyList_SET_ITEM(results.ptr(), static_cast<Py_ssize_t>(batch.members[k]),
-                      made);
+  }
+  // Two chunks for each worker: one it normalises, one that waits.
+  const std::size_t most_chunks = 2 * std::size_t{workers.started()};
+  std::size_t handed = 0;  // of chunks.front() on, those handed over
+  for (;;) {
+    workers.hand(*chunks[handed++]);
+    let_others_run();
+    if (more && chunks.size() == most_chunks) {
+      // The oldest chunk's results make room for the next.
+      workers.wait(*chunks.front());
+      give_results(*chunks.front(), results);
+      chunks.push_back(std::move(chunks.front()));
+      chunks.pop_front();
+      --handed;
+      let_others_run();
+    } else if (more) {
+      chunks.push_back(std::make_unique<Chunk>(options));
     }
+    if (!more) break;
+    more = take_chunk(it, index, bytes_utf8, *chunks[handed]);
+  }
+  for (std::size_t i = 0; i < handed; ++i) {
+    workers.wait(*chunks[i]);
+    give_results(*chunks[i], results);
+    if (i + 1 < handed) let_others_run();
   }
   return results;
 }

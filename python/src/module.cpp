@@ -9,6 +9,7 @@
 #include "call_options.h"
 #include "held_text.h"
 #include "many.h"
+#include "normalise_text.h"
 #include "output_file.h"
 #include "platform/process.h"
 #include "platform/standard_streams.h"
@@ -22,33 +23,10 @@ namespace uniform::python {
 
 namespace {
 
-// The bytes of a result are written where they stay: into a bytes object
-// of the largest size the text can give, cut to its size after, which
-// gives back the memory not touched.
 py::object normalise_text(const py::handle& text, const py::handle& encoding,
                           const py::handle& threads) {
   const HeldText held(text.ptr(), is_utf8(encoding));
-  const Options options = call_options(held.utf8(), thread_count(threads));
-  const std::size_t capacity =
-      normalised_capacity(held.bytes().size(), held.utf8());
-  PyObject* out =
-      PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(capacity));
-  if (out == nullptr) throw py::error_already_set();
-  auto result = py::reinterpret_steal<py::object>(out);
-  std::size_t size = 0;
-  run_released([&] {
-    size = normalise_into(held.bytes(), PyBytes_AS_STRING(out), options);
-  });
-  size = kept_length(held.bytes(), size);
-  if (held.is_str()) {
-    return py::reinterpret_steal<py::object>(
-        make_result({PyBytes_AS_STRING(out), size}, held));
-  }
-  PyObject* resized = result.release().ptr();
-  if (_PyBytes_Resize(&resized, static_cast<Py_ssize_t>(size)) != 0) {
-    throw py::error_already_set();
-  }
-  return py::reinterpret_steal<py::object>(resized);
+  return normalise_held_text(held, thread_count(threads));
 }
 
 // A path as the system takes it: str, bytes or os.PathLike.

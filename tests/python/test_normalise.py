@@ -119,7 +119,6 @@ def test_long_texts_over_several_threads_give_the_same_bytes():
     (lambda: uniform.normalise_many(b"abc"), TypeError),
     (lambda: uniform.normalise_many(12), TypeError),
     (lambda: uniform.normalise_many(["a", 1]), TypeError),
-    (lambda: uniform.normalise_many([None]), TypeError),
 ])
 def test_errors(call, error):
     with pytest.raises(error):
