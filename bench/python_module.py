@@ -1,37 +1,44 @@
 #!/usr/bin/python3
-"""The Python module's speed against the programs, side by side.
+"""The Python module's speed and memory against the programs, side by side.
 
     PYTHONPATH=build/release/python /usr/bin/python3 bench/python_module.py \
-        [--size 1G] [--rounds 5] [--regex-size 64M] [--dir /dev/shm/...]
+        [--size 1G] [--rounds 5] [--regex-size 64M] [--dir /dev/shm/...] \
+        [--baseline OTHER_BUILD/python]
 
 Each round, interleaved, on the benchmark corpus (bench/make_corpus) in a
 tmpfs folder:
   uniformcat FILE > OUT                 OUT in the same tmpfs
-  uniform.normalise(bytes)              the file's bytes, read once before
   uniformcat --utf8 FILE8 > OUT         FILE8: the same text in UTF-8
-  uniform.normalise_many(lines)         the same text as a list of str lines
+and, in a fresh process for this build's module and then for the
+baseline's (another build's python folder), each on the text read there:
+  uniform.normalise(bytes)              the file's bytes
+  uniform.normalise_many(lines)         the text as a list of str lines
   making the result's str objects       splitlines of the result, the same
                                         number of str of the same sizes
+  the longest GIL hold of normalise_many, as a thread that wakes every
+                                        millisecond sees it stall
+  the peak of normalise_many            the rise of the process's peak
+                                        resident size over the call, beside
+                                        the size of its results
 and, on the first --regex-size bytes, the pure-Python regex normaliser
 (bench/regex_normaliser.py) against uniform.normalise of the same bytes.
 Prints medians and ranges of the wall times and their ratios.
 """
 
 import argparse
+import json
 import os
 import pathlib
+import resource
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
-
-import uniform
 
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent
-sys.path.insert(0, str(HERE))
-import regex_normaliser  # noqa: E402
 
 
 def size_of(text):
@@ -52,10 +59,60 @@ def run_to(command, out):
 
 def summary(name, times, base=None):
     median = statistics.median(times)
-    line = f"{name:<44} median {median:7.3f} s  range {min(times):.3f}-{max(times):.3f}"
+    line = f"{name:<52} median {median:7.3f} s  range {min(times):.3f}-{max(times):.3f}"
     if base is not None:
         line += f"  ratio {median / statistics.median(base):.2f}"
     print(line, flush=True)
+
+
+def longest_stall(action):
+    """Runs action while a thread sleeps a millisecond at a time; returns
+    the longest time that thread waited past its sleep, and the result."""
+    longest = 0.0
+    done = threading.Event()
+
+    def tick():
+        nonlocal longest
+        last = time.perf_counter()
+        while not done.is_set():
+            time.sleep(0.001)
+            now = time.perf_counter()
+            longest = max(longest, now - last - 0.001)
+            last = now
+
+    ticker = threading.Thread(target=tick)
+    ticker.start()
+    try:
+        result = action()
+    finally:
+        done.set()
+        ticker.join()
+    return longest, result
+
+
+def child(corpus, corpus8, expected, expected8):
+    """One round of one module, in this process: prints its figures."""
+    import uniform
+    with open(corpus8, encoding="utf-8", newline="") as f:
+        lines = f.readlines()  # no text of the whole file meanwhile
+    figures = {}
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss << 10
+    figures["hold"], many = longest_stall(lambda: uniform.normalise_many(lines))
+    figures["peak"] = (resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+                       << 10) - before
+    figures["results"] = sys.getsizeof(many) + sum(map(sys.getsizeof, many))
+    normalised_text = "".join(many)
+    assert normalised_text.encode("utf-8") == pathlib.Path(expected8).read_bytes()
+    del many
+    figures["many"], result = timed(lambda: uniform.normalise_many(lines))
+    del result
+    figures["make"], result = timed(
+        lambda: normalised_text.splitlines(keepends=True))
+    del result, normalised_text, lines
+    data = pathlib.Path(corpus).read_bytes()
+    figures["bytes"], result = timed(lambda: uniform.normalise(data))
+    assert result == pathlib.Path(expected).read_bytes()
+    print(json.dumps(figures))
 
 
 def main():
@@ -65,7 +122,13 @@ def main():
     parser.add_argument("--regex-size", default="64M")
     parser.add_argument("--dir", default=None, help="a tmpfs folder")
     parser.add_argument("--build", default=str(ROOT / "build" / "release"))
+    parser.add_argument("--baseline", default=None,
+                        help="another build's python folder, side by side")
+    parser.add_argument("--child", nargs=4, help=argparse.SUPPRESS)
     args = parser.parse_args()
+    if args.child:
+        child(*args.child)
+        return
 
     build = pathlib.Path(args.build)
     uniformcat = build / "src" / "uniformcat"
@@ -75,49 +138,54 @@ def main():
     if not corpus.exists():
         subprocess.run([build / "bench" / "make_corpus", "--size", args.size,
                         "--seed", "1", corpus], check=True)
-    data = corpus.read_bytes()
-    text = data.decode("latin-1")
     corpus8 = folder / "corpus-utf8.txt"
-    corpus8.write_bytes(text.encode("utf-8"))
-    lines = text.splitlines(keepends=True)
-    del text
-    out = folder / "out.txt"
-    print(f"{len(data)} bytes, {len(lines)} lines, in {folder}; "
-          f"{os.cpu_count()} cores; uniform {uniform.__version__}", flush=True)
+    corpus8.write_bytes(corpus.read_bytes().decode("latin-1").encode("utf-8"))
+    out, out8 = folder / "out.txt", folder / "out-utf8.txt"
+    # The programs' bytes, which each child checks its results against.
+    expected, expected8 = folder / "expected.txt", folder / "expected-utf8.txt"
+    run_to([uniformcat, corpus], expected)
+    run_to([uniformcat, "--utf8", corpus8], expected8)
+    modules = {"this": str(build / "python")}
+    if args.baseline:
+        modules["baseline"] = args.baseline
+    print(f"{corpus.stat().st_size} bytes in {folder}; "
+          f"{len(os.sched_getaffinity(0))} cores", flush=True)
 
-    # Once, and checked: the module's results are the programs' bytes.
-    run_to([uniformcat, corpus], out)
-    assert uniform.normalise(data) == out.read_bytes()
-    run_to([uniformcat, "--utf8", corpus8], out)
-    many = uniform.normalise_many(lines)
-    assert "".join(many).encode("utf-8") == out.read_bytes()
-    normalised_text = "".join(many)
-    del many
-
-    times = {k: [] for k in ("cat", "bytes", "cat8", "many", "make")}
+    times = {k: [] for k in ("cat", "cat8")}
+    figures = {name: [] for name in modules}
     for _ in range(args.rounds):
         times["cat"].append(timed(lambda: run_to([uniformcat, corpus], out))[0])
-        t, result = timed(lambda: uniform.normalise(data))
-        times["bytes"].append(t)
-        del result
         times["cat8"].append(
-            timed(lambda: run_to([uniformcat, "--utf8", corpus8], out))[0])
-        t, result = timed(lambda: uniform.normalise_many(lines))
-        times["many"].append(t)
-        del result
-        t, result = timed(lambda: normalised_text.splitlines(keepends=True))
-        times["make"].append(t)
-        del result
+            timed(lambda: run_to([uniformcat, "--utf8", corpus8], out8))[0])
+        for name, path in modules.items():
+            done = subprocess.run(
+                [sys.executable, __file__, "--child", corpus, corpus8,
+                 expected, expected8],
+                env={**os.environ, "PYTHONPATH": path}, check=True,
+                capture_output=True, text=True)
+            figures[name].append(json.loads(done.stdout))
     summary("uniformcat FILE > OUT (tmpfs)", times["cat"])
-    summary("uniform.normalise(bytes of FILE)", times["bytes"], times["cat"])
     summary("uniformcat --utf8 FILE8 > OUT (tmpfs)", times["cat8"])
-    summary(f"uniform.normalise_many({len(lines)} str)", times["many"],
-            times["cat8"])
-    summary(f"making {len(lines)} str (splitlines)", times["make"])
-    net = [m - k for m, k in zip(times["many"], times["make"])]
-    summary("normalise_many less making the str", net, times["cat8"])
+    for name, rounds in figures.items():
+        got = {k: [r[k] for r in rounds] for k in rounds[0]}
+        print(f"-- the module of {name}: {modules[name]}")
+        summary("uniform.normalise(bytes of FILE)", got["bytes"], times["cat"])
+        summary("uniform.normalise_many(str lines of FILE8)", got["many"],
+                times["cat8"])
+        summary("making the result's str (splitlines)", got["make"])
+        net = [m - k for m, k in zip(got["many"], got["make"])]
+        summary("normalise_many less making the str", net, times["cat8"])
+        print(f"normalise_many: longest GIL hold {max(got['hold']) * 1000:.1f}"
+              f" ms (median of rounds {statistics.median(got['hold']) * 1000:.1f}"
+              f" ms); peak rise {statistics.median(got['peak']) / 2**20:.0f} MiB"
+              f" for results of {statistics.median(got['results']) / 2**20:.0f}"
+              f" MiB", flush=True)
 
-    part = data[:size_of(args.regex_size)]
+    sys.path.insert(0, str(HERE))
+    sys.path.insert(0, modules["this"])
+    import regex_normaliser
+    import uniform
+    part = corpus.read_bytes()[:size_of(args.regex_size)]
     part = part[:part.rfind(b"\n") + 1]
     want = uniform.normalise(part)
     t_regex, got = timed(lambda: regex_normaliser.normalise(part))
@@ -126,7 +194,8 @@ def main():
     print(f"regex normaliser on {len(part)} bytes: {t_regex:.2f} s; "
           f"uniform.normalise median {statistics.median(module):.4f} s; "
           f"speed-up {t_regex / statistics.median(module):.0f}x", flush=True)
-    out.unlink()
+    for path in (out, out8, expected, expected8, corpus8):
+        path.unlink()
 
 
 if __name__ == "__main__":

@@ -63,6 +63,13 @@ def normalise_many(texts, *, encoding=None, threads=None):
     the cores, which is much faster than one call each for short texts::
 
         df["text"] = uniform.normalise_many(df["text"])
+
+    A missing value (``None``, a float NaN, ``pandas.NA``) comes back as
+    it went in, the same object, as pandas' string methods give it back;
+    any other item that is not a text raises ``TypeError`` naming its
+    position. The texts are taken and their results made a few thousand
+    at a time, with the GIL let go between them, so that other threads
+    run meanwhile; the call's memory is its results and a few words a text.
     """
     return _uniform.normalise_many(texts, encoding=encoding, threads=threads)
 

@@ -16,6 +16,7 @@
 #include "pieces/newline_count.h"
 #include "pieces/piece_reader.h"
 #include "platform/cores.h"
+#include "platform/memory.h"
 #include "platform/scratch.h"
 #include "platform/threads.h"
 #include "rules/rule_book.h"
@@ -255,14 +256,16 @@ class Cutter {
 // parts after it are dropped and cut again by the next call.
 class TextRun::Fill {
  public:
-  Fill(TextRun& run, char* out, std::size_t capacity)
-      : run_(run),
+  Fill(TextRun& run, char* out, std::size_t capacity, unsigned threads)
+      : turns_(threads),
+        run_(run),
         cutter_(run.text_, run.options_, run.piece_size_),
         out_(out),
         capacity_(capacity),
         cursor_(run.position_) {}
 
-  bool go(unsigned threads) {
+  bool go() {
+    const auto threads = static_cast<unsigned>(turns_.size());
     std::vector<Member> members(threads);
     std::vector<platform::Thread> started(threads);
     for (unsigned i = 1; i < threads; ++i) {
@@ -346,8 +349,8 @@ class TextRun::Fill {
   bool place(std::uint64_t k, const Part& part, std::size_t size,
              std::size_t lines, std::size_t& offset) {
     std::unique_lock lock(mutex_);
-    placed_turn_.wait(lock,
-                      [&] { return placed_ == k || stopped() != Stop::no; });
+    turn_of(k).wait(lock,
+                    [&] { return placed_ == k || stopped() != Stop::no; });
     if (stopped() != Stop::no) return false;
     if (size > capacity_ - run_.written_) {
       blocked_from_ = part.from;
@@ -359,8 +362,14 @@ class TextRun::Fill {
     run_.written_ += size;
     run_.lines_ += lines;
     ++placed_;
-    placed_turn_.notify_all();
+    turn_of(placed_).notify_all();
     return true;
+  }
+
+  // Parts in flight are fewer than the threads, so that part k's thread
+  // shares its wake-up with none but, at times, part k + threads.
+  std::condition_variable& turn_of(std::uint64_t k) {
+    return turns_[static_cast<std::size_t>(k % turns_.size())];
   }
 
   Stop stopped() const { return stop_.load(std::memory_order_acquire); }
@@ -372,9 +381,10 @@ class TextRun::Fill {
 
   void stop_locked(Stop why) {
     if (stopped() == Stop::no) stop_.store(why, std::memory_order_release);
-    placed_turn_.notify_all();
+    for (std::condition_variable& turn : turns_) turn.notify_all();
   }
 
+  std::vector<std::condition_variable> turns_;  // a part's by its number
   TextRun& run_;
   const Cutter cutter_;
   char* const out_;
@@ -385,7 +395,6 @@ class TextRun::Fill {
   std::uint64_t next_part_ = 0;
 
   std::mutex mutex_;
-  std::condition_variable placed_turn_;
   std::uint64_t placed_ = 0;  // parts that have their offset
   std::atomic<Stop> stop_{Stop::no};
   Position blocked_from_;
@@ -407,7 +416,11 @@ bool TextRun::fill(char* out, std::size_t capacity) {
   // No more threads than there are pieces.
   const std::uint64_t pieces = rest / piece_size_ + 1;
   if (threads > pieces) threads = static_cast<unsigned>(pieces);
-  return Fill(*this, out, capacity).go(threads);
+  // Worth it only for a result of many large pages.
+  if (capacity - written_ >= (std::size_t{8} << 20)) {
+    platform::expect_filled(out + written_, capacity - written_);
+  }
+  return Fill(*this, out, capacity, threads).go();
 }
 
 bool TextRun::cancelled_now() {

@@ -21,7 +21,7 @@ namespace uniform::library {
 
 class TextRun {
  public:
-  static constexpr std::size_t default_piece_size = std::size_t{1} << 18;
+  static constexpr std::size_t default_piece_size = std::size_t{1} << 19;
 
   // text must outlive the run. kernel null: the best this processor has.
   TextRun(std::string_view text, const Options& options,
