@@ -11,7 +11,8 @@ tmpfs folder:
   uniformcat --utf8 FILE8 > OUT         FILE8: the same text in UTF-8
 and, in a fresh process for this build's module and then for the
 baseline's (another build's python folder), each on the text read there:
-  uniform.normalise(bytes)              the file's bytes
+  uniform.normalise(bytes)              the file's bytes, the median of 3
+                                        calls after one that is checked
   uniform.normalise_many(lines)         the text as a list of str lines
   making the result's str objects       splitlines of the result, the same
                                         number of str of the same sizes
@@ -110,8 +111,9 @@ def child(corpus, corpus8, expected, expected8):
         lambda: normalised_text.splitlines(keepends=True))
     del result, normalised_text, lines
     data = pathlib.Path(corpus).read_bytes()
-    figures["bytes"], result = timed(lambda: uniform.normalise(data))
-    assert result == pathlib.Path(expected).read_bytes()
+    assert uniform.normalise(data) == pathlib.Path(expected).read_bytes()
+    figures["bytes"] = statistics.median(
+        timed(lambda: uniform.normalise(data))[0] for _ in range(3))
     print(json.dumps(figures))
 
 
