@@ -18,6 +18,8 @@ baseline's (another build's python folder), each on the text read there:
                                         number of str of the same sizes
   the longest GIL hold of normalise_many, as a thread that wakes every
                                         millisecond sees it stall
+                                        (and, as a control, beside
+                                        normalise(bytes), which holds none)
   the peak of normalise_many            the rise of the process's peak
                                         resident size over the call, beside
                                         the size of its results
@@ -114,6 +116,9 @@ def child(corpus, corpus8, expected, expected8):
     assert uniform.normalise(data) == pathlib.Path(expected).read_bytes()
     figures["bytes"] = statistics.median(
         timed(lambda: uniform.normalise(data))[0] for _ in range(3))
+    # The same ticking thread beside a call that holds no GIL at all: what
+    # it sees there is the machine's, not a hold.
+    figures["control"] = longest_stall(lambda: uniform.normalise(data))[0]
     print(json.dumps(figures))
 
 
@@ -181,7 +186,9 @@ def main():
               f" ms (median of rounds {statistics.median(got['hold']) * 1000:.1f}"
               f" ms); peak rise {statistics.median(got['peak']) / 2**20:.0f} MiB"
               f" for results of {statistics.median(got['results']) / 2**20:.0f}"
-              f" MiB", flush=True)
+              f" MiB; the same thread beside normalise(bytes), which holds no"
+              f" GIL: longest stall {max(got['control']) * 1000:.1f} ms",
+              flush=True)
 
     sys.path.insert(0, str(HERE))
     sys.path.insert(0, modules["this"])
