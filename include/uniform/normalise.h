@@ -54,7 +54,7 @@ struct Options {
   // A text of a few pieces (1 MiB) is normalised on the calling thread.
   unsigned threads = 0;
   // Asked on the calling thread before the first read and then at most
-  // every 5 ms while input is read (a piece of 256 KiB or less at a time),
+  // every 5 ms while input is read (a piece of at most 512 KiB at a time),
   // and whenever a signal interrupts a read of a file: true stops the call
   // within milliseconds; it then throws Cancelled and leaves no output
   // file behind. Null: never cancelled.

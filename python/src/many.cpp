@@ -7,6 +7,7 @@
 // its results and a few chunks, whatever the number of texts.
 #include "many.h"
 
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "call_options.h"
@@ -214,10 +216,27 @@ void give_results(Chunk& chunk, py::list& results) {
 }
 
 // Lets other Python threads run between chunks, and Ctrl-C stop the call.
-void let_others_run() {
-  { py::gil_scoped_release released; }
-  if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-}
+// A release that takes the GIL back at once gives it to no one: a waiting
+// thread asks for it only after a switch interval with no switch, and
+// every such release counts as one. So at most every 5 ms (Python's own
+// switch interval), the calling thread lets it go for long enough that a
+// waiting thread, woken by the release, takes it.
+class GilPauses {
+ public:
+  void between_chunks() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ >= std::chrono::milliseconds(5)) {
+      py::gil_scoped_release released;
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+      last_ = std::chrono::steady_clock::now();
+    }
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  }
+
+ private:
+  std::chrono::steady_clock::time_point last_ =
+      std::chrono::steady_clock::now();
+};
 
 }  // namespace
 
@@ -235,6 +254,7 @@ py::list normalise_many(const py::handle& texts, bool bytes_utf8,
       threads != 0 ? threads : platform::available_cores();
 
   py::list results;
+  GilPauses pauses;
   std::size_t index = 0;
   // The first chunk, taken before any thread starts: most calls need no
   // more.
@@ -255,7 +275,7 @@ py::list normalise_many(const py::handle& texts, bool bytes_utf8,
       run_released([&] { chunk.normalise(); });
       give_results(chunk, results);
       if (!more) return results;
-      let_others_run();
+      pauses.between_chunks();
       more = take_chunk(it, index, bytes_utf8, chunk);
     }
   }
@@ -264,7 +284,7 @@ py::list normalise_many(const py::handle& texts, bool bytes_utf8,
   std::size_t handed = 0;  // of chunks.front() on, those handed over
   for (;;) {
     workers.hand(*chunks[handed++]);
-    let_others_run();
+    pauses.between_chunks();
     if (more && chunks.size() == most_chunks) {
       // The oldest chunk's results make room for the next.
       workers.wait(*chunks.front());
@@ -272,7 +292,7 @@ py::list normalise_many(const py::handle& texts, bool bytes_utf8,
       chunks.push_back(std::move(chunks.front()));
       chunks.pop_front();
       --handed;
-      let_others_run();
+      pauses.between_chunks();
     } else if (more) {
       chunks.push_back(std::make_unique<Chunk>(options));
     }
@@ -282,7 +302,7 @@ py::list normalise_many(const py::handle& texts, bool bytes_utf8,
   for (std::size_t i = 0; i < handed; ++i) {
     workers.wait(*chunks[i]);
     give_results(*chunks[i], results);
-    if (i + 1 < handed) let_others_run();
+    if (i + 1 < handed) pauses.between_chunks();
   }
   return results;
 }
