@@ -1,6 +1,7 @@
 // Holds every kernel, and the pipeline at the thread count and piece size
-// that the first two bytes choose, to the plain sentence loop. Piece sizes
-// this small send most words down the path for words longer than a piece.
+// that the first two bytes choose, to the plain sentence loop, and the run
+// on text in memory to the pipeline. Piece sizes this small send most
+// words down the path for words longer than a piece.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "kernels/kernel.h"
+#include "library/text_run.h"
 #include "reference/piece_check.h"
 #include "support/normalise_in_memory.h"
 
@@ -27,6 +29,28 @@ void check_piece(std::string_view input, bool continues_line) {
     uniform::abort_on_mismatch(
         uniform::latin1_piece_mismatch(*kernel, piece, continues_line));
   }
+}
+
+// The text in memory at the same piece size and thread count, grown from
+// a byte, with its last line ended or left open as the bits ask.
+void check_text_run(std::string_view input, std::size_t piece_size,
+                    unsigned threads, bool end_last_line,
+                    const std::string& want) {
+  uniform::Options options;
+  options.threads = threads;
+  options.end_last_line = end_last_line;
+  uniform::library::TextRun run(input, options, &uniform::best_kernel(),
+                                piece_size);
+  std::string out(1, '\0');
+  while (!run.fill(out.data(), out.size())) {
+    out.resize(run.next_capacity(out.size()));
+  }
+  out.resize(run.written());
+  std::string expected = want;
+  if (!end_last_line && !input.empty() && input.back() != '\n') {
+    expected.pop_back();
+  }
+  if (out != expected) mismatch("the run in memory", uniform::best_kernel());
 }
 
 }  // namespace
@@ -55,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       !(test_support::pipeline(input, {threads, piece_size, &best}) == want)) {
     mismatch("the threaded pipeline", best);
   }
+  check_text_run(input, piece_size, threads, (data[0] & 1) != 0, want.output);
   // Words longer than a piece, held for an output that cannot cut back.
   if (!(test_support::pipeline(input, {1, piece_size, &best},
                                test_support::Sink::append_only) == want)) {
