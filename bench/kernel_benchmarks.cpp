@@ -7,9 +7,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -69,6 +71,21 @@ void kernel_benchmark(benchmark::State& state, const uniform::Kernel* kernel,
                           static_cast<std::int64_t>(text->size()));
 }
 
+// memcpy of the whole corpus into a buffer of its size: the yardstick that
+// the kernels' rates are read against, measured in the same run.
+void memcpy_benchmark(benchmark::State& state) {
+  const std::string& text = corpus();
+  std::unique_ptr<char[]> copy(new char[text.size()]);
+  std::memset(copy.get(), 0, text.size());  // its pages, before the timing
+  for (auto _ : state) {
+    std::memcpy(copy.get(), text.data(), text.size());
+    benchmark::DoNotOptimize(copy.get());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(text.size()));
+}
+
 class DiscardSink final : public uniform::ByteSink {
  public:
   bool write(const char*, std::size_t) override { return true; }
@@ -110,6 +127,8 @@ void progress_benchmark(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  benchmark::RegisterBenchmark("memcpy/corpus", memcpy_benchmark)
+      ->Unit(benchmark::kMillisecond);
   for (const uniform::Kernel* kernel : uniform::available_kernels()) {
     benchmark::RegisterBenchmark(
         (std::string("kernel/") + kernel->name + "/corpus").c_str(),

@@ -7,7 +7,8 @@
 #   bench/kernel_rounds.sh [--rounds N] [--filter REGEX] BINARY...
 #
 #   --rounds N      rounds (default 7); each runs every binary once, in turn
-#   --filter REGEX  the benchmarks (default every kernel, both texts)
+#   --filter REGEX  the benchmarks (default every kernel, both texts, and
+#                   memcpy of the corpus)
 #   BINARY          a kernel_benchmarks, as NAME=PATH to name its rows
 #                   (default NAME: the path)
 #
@@ -17,7 +18,7 @@ set -euo pipefail
 export LC_ALL=C
 
 rounds=7
-filter='^kernel/'
+filter='^(kernel|memcpy)/'
 while [ $# -gt 0 ]; do
   case "$1" in
     --rounds) rounds=${2:?--rounds needs a value}; shift 2 ;;
