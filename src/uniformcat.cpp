@@ -225,7 +225,11 @@ int uniformcat(int argc, const char* const* argv, ByteSink& out,
       // And the kernel that this processor gets, for a user who asks what
       // speed to expect.
       std::string version = "uniformcat (uniform) " UNIFORM_VERSION "\n";
-      version.append("kernel: ").append(best_kernel().name).append("\n");
+      version.append("kernel: ").append(best_kernel().name);
+      if (best_kernel().ways != nullptr) {
+        version.append(" (").append(best_kernel().ways).append(")");
+      }
+      version.append("\n");
       return print(version, out, messages);
     }
     case Parsed::bad_option:

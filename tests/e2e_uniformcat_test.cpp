@@ -159,6 +159,13 @@ TEST(Uniformcat, Cases) {
   }
 }
 
+// The line of --version that names kernel k, and its ways where it has two.
+std::string kernel_line(const uniform::Kernel& k) {
+  std::string line = std::string("kernel: ") + k.name;
+  if (k.ways != nullptr) line.append(" (").append(k.ways).append(")");
+  return line + "\n";
+}
+
 TEST(Uniformcat, VersionNamesTheKernelThisProcessorGets) {
   const RunResult r = run_filter({"--version"});
   EXPECT_EQ(r.exit_status, 0);
@@ -166,8 +173,7 @@ TEST(Uniformcat, VersionNamesTheKernelThisProcessorGets) {
   const std::string first = "uniformcat (uniform) " UNIFORM_VERSION "\n";
   ASSERT_TRUE(r.out.starts_with(text_bytes(first))) << r.out;
   if (!test_support::windows_target()) {
-    EXPECT_EQ(r.out.substr(first.size()),
-              std::string("kernel: ") + uniform::best_kernel().name + "\n");
+    EXPECT_EQ(r.out.substr(first.size()), kernel_line(uniform::best_kernel()));
     return;
   }
   // The 32-bit build has no AVX-512 kernel, so its choice on this
@@ -175,7 +181,7 @@ TEST(Uniformcat, VersionNamesTheKernelThisProcessorGets) {
   const std::string line = r.out.substr(text_bytes(first).size());
   bool named = false;
   for (const uniform::Kernel* k : uniform::available_kernels()) {
-    named |= line == text_bytes(std::string("kernel: ") + k->name + "\n");
+    named |= line == text_bytes(kernel_line(*k));
   }
   EXPECT_TRUE(named) << line;
   EXPECT_EQ(line.find("avx512"), std::string::npos) << line;

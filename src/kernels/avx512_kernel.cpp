@@ -232,7 +232,8 @@ extern const Kernel avx512_kernel{
     label_lists::chosen<holds_digit_or_at, lists<Latin1Blocks>,
                         patch<Latin1Blocks>>,
     label_lists::chosen<holds_digit_or_at, lists<Utf8Blocks>,
-                        patch<Utf8Blocks>>};
+                        patch<Utf8Blocks>>,
+    label_lists::timed_ways};
 
 }  // namespace uniform
 

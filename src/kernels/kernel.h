@@ -30,6 +30,9 @@ struct Kernel {
   // the pieces that this declines.
   bool (*normalise_utf8)(std::string_view piece, bool continues_line,
                          PieceBuffer& out);
+  // How it chooses between ways of its own for each piece, in words for
+  // --version; null for a kernel of one way.
+  const char* ways = nullptr;
 };
 
 // The plain scanner, one sentence at a time: never declines.

@@ -15,10 +15,11 @@
 //
 // Where labels are rare, copy-and-patch (block_kernel.h) skips blocks
 // faster than this works them out: kernels choose between the two for each
-// piece (see dense_piece).
+// piece (see WayChoice).
 #pragma once
 
 #include <bit>
+#include <chrono>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -248,35 +249,102 @@ bool normalise(std::string_view piece, bool continues_line, PieceBuffer& out) {
   return trigger_scan::finish_bytes(p, from, n, tail);
 }
 
-// Whether a piece is dense enough in triggers for the lists to pay: the
-// share of its first blocks that hold a digit or an '@', told by has(p) for
-// the block at p. Text changes its density over a few kilobytes, so a few
-// kilobytes are looked at, and a low share suffices: on the benchmark
-// corpus a third of its pieces start with fewer than 12 such blocks in 64
-// while the corpus holds one in three, and 6 in 64 took 15.0 ms on it
-// against 16.0 with 12 (7 interleaved rounds). Blocks spread over the
-// whole piece would choose better, but their reads, far apart and not yet
-// needed, cost more than that gains on text without triggers.
+// How many of a piece's first blocks hold a digit or an '@', told by has(p)
+// for the block at p: what a piece is like, by which its way is chosen.
+// Text changes its density over a few kilobytes, so a few kilobytes are
+// looked at; blocks spread over the whole piece would tell more, but their
+// reads, far apart and not yet needed, cost more than that gains on text
+// without triggers.
+inline constexpr std::size_t looked_at = 64;
+
 template <class Has>
-bool dense_piece(std::string_view piece, Has has) {
-  constexpr std::size_t looked_at = 64;
-  constexpr std::size_t enough = 6;  // of looked_at
-  const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
-  if (piece.size() < looked_at * block || piece.size() >= largest_piece) {
-    return false;
-  }
+std::size_t density(const unsigned char* p, Has has) {
   std::size_t holding = 0;
   for (std::size_t b = 0; b < looked_at; ++b) holding += has(p + b * block);
-  return holding >= enough;
+  return holding;
 }
 
-// A kernel's way through one piece: the lists where labels are dense, else
-// copy-and-patch. has, lists and patch are the kernel's own, each compiled
-// for its instruction set.
+// The choice between the two ways by what they take on this processor:
+// both give the same bytes, so each piece is timed, and pieces of like
+// density (a class each by the bit width of the count above) go the way
+// that took less time a byte on the pieces of its class before. The first
+// pieces of a class go each way in turn, and then one in every
+// `look_again` goes the other way, so that a change in the text or the
+// processor's state is seen. The faster way on dense text is not the same
+// on every processor (the lists on one, copy-and-patch on another), and on
+// a mix of densities the best way per class beats either alone.
+class WayChoice {
+ public:
+  enum Way : unsigned { lists = 0, patch = 1 };
+  static constexpr unsigned classes = 8;        // bit widths of 0 to 64
+  static constexpr unsigned first_samples = 4;  // of each way, in turn
+  static constexpr unsigned look_again = 64;
+
+  static unsigned class_of(std::size_t holding) {
+    return static_cast<unsigned>(std::bit_width(holding));
+  }
+
+  Way pick(unsigned c) {
+    Class& k = classes_[c];
+    if (k.samples[lists] < first_samples || k.samples[patch] < first_samples) {
+      return k.samples[lists] <= k.samples[patch] ? lists : patch;
+    }
+    const Way faster = k.cost[lists] <= k.cost[patch] ? lists : patch;
+    return ++k.turn % look_again == 0 ? Way(1 - faster) : faster;
+  }
+
+  // cost: the piece's time a byte. The first samples keep the least (the
+  // first pieces of a thread pay for its memory's first touch); then each
+  // moves the mean a quarter of the way, and a sample above it counts for
+  // at most a quarter more, so that a piece whose thread was interrupted
+  // moves it little, while one below may halve it: the way looked at
+  // again once in a while comes back at once when it has become faster.
+  void record(unsigned c, Way way, double cost) {
+    Class& k = classes_[c];
+    double& mean = k.cost[way];
+    if (k.samples[way]++ < first_samples) {
+      mean = k.samples[way] == 1 || cost < mean ? cost : mean;
+      return;
+    }
+    const double bounded = cost > 1.25 * mean ? 1.25 * mean
+                           : cost < mean / 2  ? mean / 2
+                                              : cost;
+    mean += (bounded - mean) / 4;
+  }
+
+ private:
+  struct Class {
+    double cost[2] = {0, 0};
+    unsigned samples[2] = {0, 0};
+    unsigned turn = 0;
+  };
+  Class classes_[classes];
+};
+
+// What --version says of a kernel that chooses so.
+inline constexpr const char* timed_ways =
+    "lists or copy-and-patch, each piece the way that took less time on "
+    "this run's pieces of its density";
+
+// A kernel's way through one piece: has, lists and patch are the kernel's
+// own, each compiled for its instruction set. Each thread times its own
+// pieces, on its own core.
 template <auto has, auto lists, auto patch>
 bool chosen(std::string_view piece, bool continues_line, PieceBuffer& out) {
-  return dense_piece(piece, has) ? lists(piece, continues_line, out)
-                                 : patch(piece, continues_line, out);
+  if (piece.size() < looked_at * block || piece.size() >= largest_piece) {
+    return patch(piece, continues_line, out);
+  }
+  thread_local WayChoice choice;
+  const unsigned c = WayChoice::class_of(
+      density(reinterpret_cast<const unsigned char*>(piece.data()), has));
+  const WayChoice::Way way = choice.pick(c);
+  const auto start = std::chrono::steady_clock::now();
+  const bool done = way == WayChoice::lists ? lists(piece, continues_line, out)
+                                            : patch(piece, continues_line, out);
+  const std::chrono::duration<double> took =
+      std::chrono::steady_clock::now() - start;
+  choice.record(c, way, took.count() / static_cast<double>(piece.size()));
+  return done;
 }
 
 }  // namespace uniform::label_lists
