@@ -139,6 +139,7 @@ bool PieceReader::fill(PieceBuffer& piece, std::size_t target,
     }
     char* const fresh = piece.data() + piece.size();
     const auto n = static_cast<std::size_t>(got);
+    offset_ += n;
     // Whether the last line is open goes by the last byte read, dropped or
     // not: a line of zero bytes alone is still a line.
     line_open_ = fresh[n - 1] != '\n';
@@ -166,7 +167,9 @@ void PieceReader::cut_at(PieceBuffer& piece, std::size_t cut) {
 PieceReader::Next PieceReader::next(PieceBuffer& piece, bool& continues_line,
                                     std::size_t& lines) {
   if (at_end_) return Next::end;
-  piece.clear();
+  // The carry goes just before where the next read lands, which is where
+  // the input's offset puts it within a page.
+  piece.clear_at_phase(carry_.size() + target_, offset_ - carry_.size());
   piece.append(carry_.data(), carry_.size());
   carry_.clear();
   continues_line = continues_line_;

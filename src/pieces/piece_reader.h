@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "io/byte_sink.h"
 #include "io/byte_source.h"
@@ -88,7 +89,8 @@ class PieceReader {
   bool at_end_ = false;       // no piece is left
   bool source_done_ = false;  // the source has ended, or failed
   bool failed_ = false;
-  bool line_open_ = false;  // the input so far does not end with a newline
+  bool line_open_ = false;    // the input so far does not end with a newline
+  std::uint64_t offset_ = 0;  // bytes read from the source
 };
 
 }  // namespace uniform
