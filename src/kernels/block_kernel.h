@@ -111,6 +111,12 @@ struct Utf8Blocks {
   std::uint64_t lead_top = 0;
 };
 
+// How far ahead of its block the loop asks for the input. Where blocks are
+// only copied, the loop runs faster than the hardware's prefetch brings a
+// text in from memory; two pages ahead keeps it fed (a page ahead took 9%
+// longer on text without triggers, and none half as long again).
+inline constexpr std::size_t prefetch_distance = 8192;
+
 // Where the word open at a block's start began, when the blocks before
 // were skipped and it is not known yet.
 inline constexpr std::size_t unknown = ~std::size_t{0};
@@ -188,6 +194,7 @@ bool normalise(std::string_view piece, bool continues_line, PieceBuffer& out) {
   std::size_t open_start = 0;
   std::size_t pos = 0;
   for (; pos + 2 * block <= n; pos += block) {
+    __builtin_prefetch(p + pos + prefetch_distance);
     TriggerMasks first = scanner.triggers(p + pos);
     block_output::copy_block<Scanner>(out, o, piece.data(), pos);
     if (first.triggers == 0 && !word_bits::labelled_word_open(carry)) {
@@ -198,6 +205,7 @@ bool normalise(std::string_view piece, bool continues_line, PieceBuffer& out) {
       do {
         pos += block;
         if (pos + 2 * block > n) break;
+        __builtin_prefetch(p + pos + prefetch_distance);
         first = scanner.triggers(p + pos);
         block_output::copy_block<Scanner>(out, o, piece.data(), pos);
       } while (first.triggers == 0);

@@ -43,7 +43,7 @@ inline constexpr unsigned slots = 4;  // even: see list_ends
 inline constexpr std::size_t most_labels = stretch_blocks * block / 2;
 
 // How far ahead of its block pass one asks for the input.
-inline constexpr std::size_t prefetch_distance = 1024;
+inline constexpr std::size_t prefetch_distance = 4096;
 
 // Positions are stored in 32 bits; larger pieces go by copy-and-patch.
 inline constexpr std::size_t largest_piece = std::size_t{1} << 31;
@@ -87,10 +87,11 @@ void opaque(T& v) {
   asm("" : "+r"(v));
 }
 
-// The ends of the labelled words in one block, into the list at count.
-inline void list_ends(std::uint64_t ends, std::uint32_t pos, Stretch& s) {
-  std::uint32_t* at = s.ends + s.count;
-  s.count += static_cast<unsigned>(std::popcount(ends));
+// The ends of the labelled words in one block, into list at count.
+inline void list_ends(std::uint64_t ends, std::uint32_t pos,
+                      std::uint32_t* list, std::size_t& count) {
+  std::uint32_t* at = list + count;
+  count += static_cast<unsigned>(std::popcount(ends));
   // Two ends to each 8-byte store: GCC would otherwise gather the four
   // into a vector register for one store, with four more instructions on
   // the vector units, which this loop is short of.
@@ -121,11 +122,21 @@ inline void list_ends(std::uint64_t ends, std::uint32_t pos, Stretch& s) {
 
 // Pass one over blocks [first, first + blocks) of the piece at p. Blocks
 // (block_kernel.h) says how the text is read.
+//
+// The scanner, the carry, the open start and the count are worked on in
+// locals and written back at the end: the stores into the stretch may
+// alias them (a vector type aliases everything), and the compiler would
+// otherwise store and load them again at every block.
 template <ListScanner Scanner, class Blocks>
-void find_labels(Scanner& scanner, Blocks& blocks_of, const unsigned char* p,
-                 std::size_t first, std::size_t blocks, word_bits::Carry& carry,
-                 std::uint32_t& open_start, Stretch& s) {
-  s.count = 0;
+void find_labels(Scanner& scanner_of, Blocks& blocks_of, const unsigned char* p,
+                 std::size_t first, std::size_t blocks,
+                 word_bits::Carry& carry_of, std::uint32_t& open_start_of,
+                 Stretch& s) {
+  Scanner scanner = scanner_of;
+  Blocks text = blocks_of;
+  word_bits::Carry carry = carry_of;
+  std::uint32_t open_start = open_start_of;
+  std::size_t count = 0;
   for (std::size_t b = 0; b < blocks; ++b) {
     const auto pos = static_cast<std::uint32_t>(first + b * block);
     // The hardware's prefetch alone leaves this loop waiting on the input
@@ -134,17 +145,22 @@ void find_labels(Scanner& scanner, Blocks& blocks_of, const unsigned char* p,
     __builtin_prefetch(p + pos + prefetch_distance);
     scanner.note_zeros(p + pos);
     const word_bits::WordMasks w =
-        word_bits::find_words(blocks_of.masks(scanner, p + pos, true), carry);
+        word_bits::find_words(text.masks(scanner, p + pos, true), carry);
     s.starts[b] = w.starts;
     s.sites[b] = w.sites;
     s.emails[b] = w.emails;
     s.open_start[b] = open_start;
-    list_ends(w.labelled, pos, s);
+    list_ends(w.labelled, pos, s.ends, count);
     std::uint32_t last_start =
         pos + 63 - static_cast<std::uint32_t>(std::countl_zero(w.starts | 1));
     opaque(last_start);  // a conditional move, not a branch
     open_start = w.starts != 0 ? last_start : open_start;
   }
+  s.count = count;
+  scanner_of = scanner;
+  blocks_of = text;
+  carry_of = carry;
+  open_start_of = open_start;
 }
 
 // Pass two: the records of the stretch that starts at first, and the
