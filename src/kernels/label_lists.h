@@ -198,7 +198,10 @@ void make_records(const Stretch& s, std::size_t first, std::size_t written,
     const std::uint64_t before = s.starts[b] & ((std::uint64_t{1} << e) - 1);
     const auto last_start =
         end - e + 63 - static_cast<unsigned>(std::countl_zero(before | 1));
-    const std::uint32_t start = before != 0 ? last_start : s.open_start[b];
+    // Whether the word began in its end's block goes either way often: by
+    // masking, not the branch that GCC makes of a ?: here.
+    const auto start = static_cast<std::uint32_t>(
+        block_kernel::pick(before != 0, last_start, s.open_start[b]));
     const auto site = static_cast<unsigned>(s.sites[b] >> e & 1);
     const auto email = static_cast<unsigned>(s.emails[b] >> e & 1);
     // Site, e-mail, number, as word_bits::label_index.
