@@ -305,11 +305,13 @@ std::size_t density(const unsigned char* p, Has has) {
 // both give the same bytes, so each piece is timed, and pieces of like
 // density (a class each by the bit width of the count above) go the way
 // that took less time a byte on the pieces of its class before. The first
-// pieces of a class go each way in turn, and then one in every
-// `look_again` goes the other way, so that a change in the text or the
-// processor's state is seen. The faster way on dense text is not the same
-// on every processor (the lists on one, copy-and-patch on another), and on
-// a mix of densities the best way per class beats either alone.
+// pieces of a class go each way in turn; after, the other way is taken
+// again once in a while, so that a change in the text or the processor's
+// state is seen: after look_again pieces, and more the slower it was, so
+// that looking costs about the same whatever the gap (a few tenths of a
+// percent). The faster way on dense text is not the same on every
+// processor (the lists on one, copy-and-patch on another), and on a mix of
+// densities the best way per class beats either alone.
 class WayChoice {
  public:
   enum Way : unsigned { lists = 0, patch = 1 };
@@ -321,13 +323,22 @@ class WayChoice {
     return static_cast<unsigned>(std::bit_width(holding));
   }
 
+  // Pieces between two looks at the other way, slower by the factor given.
+  static unsigned looks_after(double slower) {
+    const double over = slower - 1 < 15 ? slower - 1 : 15;
+    return look_again + static_cast<unsigned>(over * 4 * look_again);
+  }
+
   Way pick(unsigned c) {
     Class& k = classes_[c];
     if (k.samples[lists] < first_samples || k.samples[patch] < first_samples) {
       return k.samples[lists] <= k.samples[patch] ? lists : patch;
     }
     const Way faster = k.cost[lists] <= k.cost[patch] ? lists : patch;
-    return ++k.turn % look_again == 0 ? Way(1 - faster) : faster;
+    const Way other = Way(1 - faster);
+    if (++k.turn < looks_after(k.cost[other] / k.cost[faster])) return faster;
+    k.turn = 0;
+    return other;
   }
 
   // cost: the piece's time a byte. The first samples keep the least (the
