@@ -6,15 +6,32 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace uniform {
 
 class PieceBuffer {
  public:
   PieceBuffer() = default;
+  // A buffer moved from is empty.
+  PieceBuffer(PieceBuffer&& o) noexcept
+      : memory_(std::move(o.memory_)),
+        data_(std::exchange(o.data_, nullptr)),
+        size_(std::exchange(o.size_, 0)),
+        capacity_(std::exchange(o.capacity_, 0)),
+        total_(std::exchange(o.total_, 0)) {}
+  PieceBuffer& operator=(PieceBuffer&& o) noexcept {
+    PieceBuffer taken(std::move(o));
+    std::swap(memory_, taken.memory_);
+    std::swap(data_, taken.data_);
+    std::swap(size_, taken.size_);
+    std::swap(capacity_, taken.capacity_);
+    std::swap(total_, taken.total_);
+    return *this;
+  }
 
-  char* data() { return data_.get() + front_; }
-  const char* data() const { return data_.get() + front_; }
+  char* data() { return data_; }
+  const char* data() const { return data_; }
   std::size_t size() const { return size_; }
   std::size_t capacity() const { return capacity_; }
 
@@ -28,14 +45,16 @@ class PieceBuffer {
     size_ = 0;
     if (n + page > total_) {
       // The old memory goes first: the two need not be held at once.
-      data_.reset();
-      total_ = 0;
-      data_.reset(new char[n + page]);
+      memory_.reset();
+      total_ = capacity_ = 0;
+      data_ = nullptr;
+      memory_.reset(new char[n + page]);
       total_ = n + page;
     }
-    const auto base = reinterpret_cast<std::uintptr_t>(data_.get());
-    front_ = static_cast<std::size_t>((phase - base) % page);
-    capacity_ = total_ - front_;
+    const auto base = reinterpret_cast<std::uintptr_t>(memory_.get());
+    const auto front = static_cast<std::size_t>((phase - base) % page);
+    data_ = memory_.get() + front;
+    capacity_ = total_ - front;
   }
 
   // Shrinks to n bytes (n <= size), or extends over bytes already written.
@@ -51,7 +70,7 @@ class PieceBuffer {
   void append(const char* p, std::size_t n) {
     if (n == 0) return;
     if (n > capacity_ - size_) grow(size_ + n);
-    std::memcpy(data() + size_, p, n);
+    std::memcpy(data_ + size_, p, n);
     size_ += n;
   }
 
@@ -59,7 +78,7 @@ class PieceBuffer {
   // writes that may run past what they keep.
   char* room(std::size_t n) {
     reserve(size_ + n);
-    return data() + size_;
+    return data_ + size_;
   }
   void commit(std::size_t n) { size_ += n; }
 
@@ -67,14 +86,14 @@ class PieceBuffer {
   // bytes are reserved.
   void release_above(std::size_t limit) {
     if (capacity_ <= limit) return;
-    data_.reset();
-    size_ = 0;
-    capacity_ = total_ = front_ = 0;
+    memory_.reset();
+    data_ = nullptr;
+    size_ = capacity_ = total_ = 0;
   }
 
   void push_back(char c) {
     if (size_ == capacity_) grow(size_ + 1);
-    data()[size_++] = c;
+    data_[size_++] = c;
   }
 
  private:
@@ -84,17 +103,17 @@ class PieceBuffer {
     std::size_t n = capacity_ < 4096 ? 4096 : capacity_ * 2;
     while (n < at_least) n *= 2;
     std::unique_ptr<char[]> bigger(new char[n]);
-    if (size_ != 0) std::memcpy(bigger.get(), data(), size_);
-    data_ = std::move(bigger);
+    if (size_ != 0) std::memcpy(bigger.get(), data_, size_);
+    memory_ = std::move(bigger);
+    data_ = memory_.get();
     capacity_ = total_ = n;
-    front_ = 0;
   }
 
-  std::unique_ptr<char[]> data_;
-  std::size_t front_ = 0;  // where data() starts in the allocation
+  std::unique_ptr<char[]> memory_;
+  char* data_ = nullptr;  // where the bytes start in memory_
   std::size_t size_ = 0;
-  std::size_t capacity_ = 0;  // from data() on
-  std::size_t total_ = 0;     // the allocation's
+  std::size_t capacity_ = 0;  // from data_ on
+  std::size_t total_ = 0;     // memory_'s
 };
 
 }  // namespace uniform
