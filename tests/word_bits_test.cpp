@@ -167,13 +167,15 @@ TEST(WordBits, SubtractionWithBorrow) {
   for (int i = 0; i < 200; ++i) values.push_back(rng() >> (rng() % 64));
   for (const std::uint64_t x : values) {
     for (const std::uint64_t y : values) {
-      for (const std::uint64_t borrow : {0u, 1u}) {
+      for (const unsigned char borrow :
+           {static_cast<unsigned char>(0), static_cast<unsigned char>(1)}) {
         const Difference want = wide_difference(x, y, borrow);
         for (const auto f : {subtract, subtract_portable}) {
-          std::uint64_t b = borrow;
+          unsigned char b = borrow;
           ASSERT_EQ(f(x, y, b), want.value)
               << x << " - " << y << " - " << borrow;
-          ASSERT_EQ(b, want.borrow) << x << " - " << y << " - " << borrow;
+          ASSERT_EQ(std::uint64_t{b}, want.borrow)
+              << x << " - " << y << " - " << borrow;
         }
       }
     }

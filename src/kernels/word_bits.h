@@ -45,10 +45,11 @@ struct Carry {
   std::uint64_t digit_top = 0;
   // The byte before is a newline, or the start of a line.
   std::uint64_t newline_top;
-  // Borrows: the open word holds no trigger, no site, no '@' yet.
-  std::uint64_t no_trigger = 0;
-  std::uint64_t no_site = 0;
-  std::uint64_t no_at = 0;
+  // Borrows: the open word holds no trigger, no site, no '@' yet. Bytes,
+  // which a subtraction with borrow sets straight from the flag.
+  unsigned char no_trigger = 0;
+  unsigned char no_site = 0;
+  unsigned char no_at = 0;
 };
 
 // After a block that holds no trigger, when no labelled word runs into it:
@@ -57,7 +58,7 @@ inline void skip_block(Carry& c, bool last_joins, bool last_newline) {
   c.joins_top = last_joins;
   c.digit_top = 0;
   c.newline_top = last_newline;
-  c.no_trigger = c.no_site = c.no_at = last_joins;
+  c.no_trigger = c.no_site = c.no_at = last_joins ? 1 : 0;
 }
 
 // Whether a word that holds a trigger runs into the next block.
@@ -67,19 +68,19 @@ inline bool labelled_word_open(const Carry& c) {
 
 // x - y - borrow, with the borrow out left in borrow, for any processor.
 inline std::uint64_t subtract_portable(std::uint64_t x, std::uint64_t y,
-                                       std::uint64_t& borrow) {
+                                       unsigned char& borrow) {
   const std::uint64_t d = x - y;
   const std::uint64_t r = d - borrow;
-  borrow = std::uint64_t{x < y} | std::uint64_t{d < borrow};
+  borrow = static_cast<unsigned char>((x < y) | (d < borrow));
   return r;
 }
 
 // The same, by one subtract with borrow where the processor has it.
 inline std::uint64_t subtract(std::uint64_t x, std::uint64_t y,
-                              std::uint64_t& borrow) {
+                              unsigned char& borrow) {
 #if defined(__x86_64__)
   unsigned long long r;
-  borrow = _subborrow_u64(static_cast<unsigned char>(borrow), x, y, &r);
+  borrow = _subborrow_u64(borrow, x, y, &r);
   return r;
 #else
   return subtract_portable(x, y, borrow);
@@ -96,7 +97,7 @@ struct WordMasks {
 
 // The words whose bits mark end.
 inline std::uint64_t holding(std::uint64_t marks, std::uint64_t ends,
-                             std::uint64_t starts, std::uint64_t& borrow) {
+                             std::uint64_t starts, unsigned char& borrow) {
   return ends & subtract(marks | ends, starts, borrow);
 }
 
