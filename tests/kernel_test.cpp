@@ -152,29 +152,20 @@ TEST(KernelTable, VectorKernelsAreOfferedWhereTheProcessorHasWhatTheyNeed) {
   // libgcc's answer counts the system's saving of the registers too.
   const bool avx512 = __builtin_cpu_supports("avx512f") &&
                       __builtin_cpu_supports("avx512bw") && bit_ops;
-  const bool vbmi2 = avx512 && __builtin_cpu_supports("avx512vbmi2");
 #else
   const bool avx512 = false;  // no such kernel in a 32-bit build
-  const bool vbmi2 = false;
 #endif
   const struct {
     const char* name;
     bool runs;
-  } cases[] = {{"table", true},
-               {"sse2", sse2},
-               {"avx2_patch", avx2},
-               {"avx2_lists", avx2 && bit_ops},
-               {"avx2", avx2 && bit_ops},
-               {"avx512_patch", avx512},
-               {"avx512_lists", avx512},
-               {"avx512", avx512},
-               {"avx512_vbmi2_lists", vbmi2},
-               {"avx512_vbmi2", vbmi2}};
+  } cases[] = {{"table", true},           {"sse2", sse2},
+               {"avx2_patch", avx2},      {"avx2_lists", avx2 && bit_ops},
+               {"avx2", avx2 && bit_ops}, {"avx512_patch", avx512},
+               {"avx512_lists", avx512},  {"avx512", avx512}};
   for (const auto& c : cases) {
     EXPECT_EQ(available(c.name) != nullptr, c.runs) << c.name;
   }
-  const char* best = vbmi2             ? "avx512_vbmi2"
-                     : avx512          ? "avx512"
+  const char* best = avx512            ? "avx512"
                      : avx2 && bit_ops ? "avx2"
                      : avx2            ? "avx2_patch"
                      : sse2            ? "sse2"
