@@ -13,8 +13,6 @@
 #include <immintrin.h>
 
 #include <array>
-#include <bit>
-#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -29,9 +27,6 @@
 // What every function that touches a register here is compiled for, the
 // features that the kernel table checks for this kernel.
 #define UNIFORM_AVX512 gnu::target("avx512f,avx512bw,bmi,bmi2,popcnt")
-// And those of the kernel that takes VBMI2 as well.
-#define UNIFORM_AVX512_VBMI2 \
-  gnu::target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt")
 
 namespace uniform {
 
@@ -195,52 +190,6 @@ class Avx512Scanner {
 static_assert(block_kernel::Utf8BlockScanner<Avx512Scanner>);
 static_assert(label_lists::ListScanner<Avx512Scanner>);
 
-// With VBMI2, the lists' pass one lists a block's labelled ends by
-// compacting the bytes 0 to 63 under their mask, in a few instructions
-// whatever their count, where a count of trailing zeros and a clear of the
-// lowest bit for each of four fixed slots take some thirty.
-class Avx512Vbmi2Scanner : public Avx512Scanner {
- public:
-  [[UNIFORM_AVX512_VBMI2]] Avx512Vbmi2Scanner() {}
-
-  // The ends at pos + each set bit of ends, from list + count on; writes
-  // label_lists::list_room entries there whatever it lists.
-  [[UNIFORM_AVX512_VBMI2]] static void list_ends(std::uint64_t ends,
-                                                 std::uint32_t pos,
-                                                 std::uint32_t* list,
-                                                 std::size_t& count) {
-    constexpr unsigned at_once = label_lists::list_room;
-    const __m512i offsets = _mm512_set_epi8(
-        63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46,
-        45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28,
-        27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10,
-        9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    // The masked forms: GCC's plain ones start from an undefined register,
-    // which -Wuninitialized reports (see table()).
-    const __m128i first = _mm512_maskz_extracti32x4_epi32(
-        __mmask8(0xF), _mm512_maskz_compress_epi8(ends, offsets), 0);
-    _mm512_storeu_si512(
-        list + count,
-        _mm512_add_epi32(_mm512_maskz_cvtepu8_epi32(__mmask16(0xFFFF), first),
-                         _mm512_set1_epi32(static_cast<int>(pos))));
-    const auto n = static_cast<unsigned>(std::popcount(ends));
-    if (n > at_once) [[unlikely]] {
-      // The ends from the 17th on, one at a time.
-      std::uint64_t rest =
-          ends & ~(_pdep_u64(std::uint64_t{1} << at_once, ends) - 1);
-      std::uint32_t* at = list + count + at_once;
-      do {
-        *at++ = pos + static_cast<std::uint32_t>(std::countr_zero(rest));
-        rest &= rest - 1;
-      } while (rest != 0);
-    }
-    count += n;
-  }
-};
-
-static_assert(label_lists::ListScanner<Avx512Vbmi2Scanner>);
-static_assert(label_lists::ListsEnds<Avx512Vbmi2Scanner>);
-
 // Whether the block at p holds a digit or an '@'.
 [[UNIFORM_AVX512]] bool holds_digit_or_at(const unsigned char* p) {
   const __m512i v = _mm512_loadu_si512(p);
@@ -268,14 +217,6 @@ template <class Blocks>
                                                         out);
 }
 
-template <class Blocks>
-[[UNIFORM_AVX512_VBMI2, gnu::flatten]] bool vbmi2_lists(std::string_view piece,
-                                                        bool continues_line,
-                                                        PieceBuffer& out) {
-  return label_lists::normalise<Avx512Vbmi2Scanner, Blocks>(
-      piece, continues_line, out);
-}
-
 using block_kernel::Latin1Blocks;
 using block_kernel::Utf8Blocks;
 
@@ -291,18 +232,6 @@ extern const Kernel avx512_kernel{
     label_lists::chosen<holds_digit_or_at, lists<Latin1Blocks>,
                         patch<Latin1Blocks>>,
     label_lists::chosen<holds_digit_or_at, lists<Utf8Blocks>,
-                        patch<Utf8Blocks>>,
-    label_lists::timed_ways};
-
-// The same with VBMI2's listing in the lists (copy-and-patch is the same
-// as avx512_patch's).
-extern const Kernel avx512_vbmi2_lists_kernel{
-    "avx512_vbmi2_lists", vbmi2_lists<Latin1Blocks>, vbmi2_lists<Utf8Blocks>};
-extern const Kernel avx512_vbmi2_kernel{
-    "avx512_vbmi2",
-    label_lists::chosen<holds_digit_or_at, vbmi2_lists<Latin1Blocks>,
-                        patch<Latin1Blocks>>,
-    label_lists::chosen<holds_digit_or_at, vbmi2_lists<Utf8Blocks>,
                         patch<Utf8Blocks>>,
     label_lists::timed_ways};
 

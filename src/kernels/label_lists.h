@@ -42,11 +42,6 @@ inline constexpr std::size_t stretch_blocks = 64;
 inline constexpr unsigned slots = 4;  // even: see list_ends
 inline constexpr std::size_t most_labels = stretch_blocks * block / 2;
 
-// Entries past the list's end that a block's listing may write: a scanner
-// of its own way of listing (ListsEnds) writes 16 at once.
-inline constexpr std::size_t list_room = 16;
-static_assert(slots <= list_room);
-
 // How far ahead of its block pass one asks for the input.
 inline constexpr std::size_t prefetch_distance = 4096;
 
@@ -61,15 +56,6 @@ concept ListScanner = block_kernel::BlockScanner<S> &&
   s.note_zeros(p);
 };
 
-// A scanner that lists the ends of a block's labelled words itself, as
-// list_ends below does, by an instruction that compacts bits (AVX-512
-// VBMI2), in place of a count of trailing zeros for each.
-template <class S>
-concept ListsEnds = requires(std::uint64_t ends, std::uint32_t pos,
-                             std::uint32_t* list, std::size_t& count) {
-  S::list_ends(ends, pos, list, count);
-};
-
 // What pass one keeps: per block, and the list of labelled ends.
 struct Stretch {
   std::uint64_t starts[stretch_blocks];
@@ -77,7 +63,7 @@ struct Stretch {
   std::uint64_t emails[stretch_blocks];
   // Where the word open at the block's start began.
   std::uint32_t open_start[stretch_blocks];
-  std::uint32_t ends[most_labels + list_room];
+  std::uint32_t ends[most_labels + slots];
   std::size_t count = 0;
 };
 
@@ -164,11 +150,7 @@ void find_labels(Scanner& scanner_of, Blocks& blocks_of, const unsigned char* p,
     s.sites[b] = w.sites;
     s.emails[b] = w.emails;
     s.open_start[b] = open_start;
-    if constexpr (ListsEnds<Scanner>) {
-      Scanner::list_ends(w.labelled, pos, s.ends, count);
-    } else {
-      list_ends(w.labelled, pos, s.ends, count);
-    }
+    list_ends(w.labelled, pos, s.ends, count);
     std::uint32_t last_start =
         pos + 63 - static_cast<std::uint32_t>(std::countl_zero(w.starts | 1));
     opaque(last_start);  // a conditional move, not a branch

@@ -27,8 +27,6 @@ extern const Kernel avx2_kernel;
 extern const Kernel avx512_patch_kernel;
 extern const Kernel avx512_lists_kernel;
 extern const Kernel avx512_kernel;
-extern const Kernel avx512_vbmi2_lists_kernel;
-extern const Kernel avx512_vbmi2_kernel;
 #endif
 #if defined(__aarch64__)
 extern const Kernel neon_lists_kernel;
@@ -46,7 +44,6 @@ constexpr Features avx2 = 1u << 1;
 constexpr Features bit_ops = 1u << 2;  // BMI1, BMI2 and POPCNT
 // AVX-512 F and BW, with the system saving the registers and masks.
 constexpr Features avx512 = 1u << 3;
-constexpr Features avx512_vbmi2 = 1u << 4;  // with avx512
 }  // namespace feature
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -82,7 +79,6 @@ Features cpu_features() {
     if (__builtin_cpu_supports("avx512f") &&
         __builtin_cpu_supports("avx512bw") && system_saves_avx512()) {
       f |= feature::avx512;
-      if (__builtin_cpu_supports("avx512vbmi2")) f |= feature::avx512_vbmi2;
     }
 #endif
     return f;
@@ -118,11 +114,6 @@ const Entry kernel_table[] = {
     {&avx512_patch_kernel, feature::avx512 | feature::bit_ops},
     {&avx512_lists_kernel, feature::avx512 | feature::bit_ops},
     {&avx512_kernel, feature::avx512 | feature::bit_ops},
-    // The lists with VBMI2's compaction, alone and in the choice.
-    {&avx512_vbmi2_lists_kernel,
-     feature::avx512 | feature::avx512_vbmi2 | feature::bit_ops},
-    {&avx512_vbmi2_kernel,
-     feature::avx512 | feature::avx512_vbmi2 | feature::bit_ops},
 #endif
 #if defined(__aarch64__)
     // NEON is in every ARM64 processor.
