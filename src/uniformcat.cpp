@@ -22,8 +22,11 @@ namespace {
 
 constexpr std::string_view program = "uniformcat";
 
-constexpr std::string_view usage_line =
-    "Usage: uniformcat [OPTION]... [FILE]...\n";
+std::string usage_line(std::string_view name) {
+  std::string line = "Usage: ";
+  line.append(name).append(" [OPTION]... [FILE]...\n");
+  return line;
+}
 
 constexpr std::string_view help_text =
     "Normalise each FILE, or standard input, to standard output: words that\n"
@@ -210,14 +213,14 @@ int run(const Options& options, ByteSink& out, Messages& messages) {
 
 }  // namespace
 
-int uniformcat(int argc, const char* const* argv, ByteSink& out,
-               ByteSink& err) {
+int uniformcat(int argc, const char* const* argv, ByteSink& out, ByteSink& err,
+               std::string_view usage_name) {
   Messages messages(err);
   Options options;
   std::string bad;
   switch (parse(argc, argv, options, bad)) {
     case Parsed::help: {
-      std::string text(usage_line);
+      std::string text = usage_line(usage_name);
       text.append(help_text);
       return print(text, out, messages);
     }
@@ -234,8 +237,9 @@ int uniformcat(int argc, const char* const* argv, ByteSink& out,
     }
     case Parsed::bad_option:
       messages.line({"unrecognized option '", bad, "'"});
-      messages.raw(usage_line);
-      messages.raw("Try 'uniformcat --help' for more information.\n");
+      messages.raw(usage_line(usage_name));
+      messages.raw("Try '" + std::string(usage_name) +
+                   " --help' for more information.\n");
       return exit_failure;
     case Parsed::run:
       break;

@@ -6,6 +6,9 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
+
+#include "thread_end.h"
 
 namespace py = pybind11;
 
@@ -31,14 +34,21 @@ bool is_utf8(const py::handle& encoding, bool default_utf8) {
   if (!PyUnicode_Check(encoding.ptr())) {
     throw py::type_error("encoding must be a str or None");
   }
-  const std::string name = folded(encoding.cast<std::string>());
+  Py_ssize_t size = 0;
+  const char* utf8 = PyUnicode_AsUTF8AndSize(encoding.ptr(), &size);
+  // A name that is not even UTF-8 (a lone surrogate) names no codec.
+  if (utf8 == nullptr) PyErr_Clear();
+  const std::string name =
+      utf8 != nullptr ? folded({utf8, static_cast<std::size_t>(size)}) : "";
   if (name == "utf8") return true;
   for (const char* latin1 :
        {"latin1", "iso88591", "l1", "latin", "8859", "cp819", "iso8859"}) {
     if (name == latin1) return false;
   }
-  throw py::value_error("uniform reads and writes latin-1 or utf-8, not " +
-                        encoding.cast<std::string>());
+  PyErr_Format(PyExc_ValueError,
+               "uniform reads and writes latin-1 or utf-8, not %R",
+               encoding.ptr());
+  throw py::error_already_set();
 }
 
 unsigned thread_count(const py::handle& threads) {
@@ -46,24 +56,85 @@ unsigned thread_count(const py::handle& threads) {
   if (!PyLong_Check(threads.ptr()) || PyBool_Check(threads.ptr())) {
     throw py::type_error("threads must be an int or None");
   }
-  const long long n = PyLong_AsLongLong(threads.ptr());
-  if (n == -1 && PyErr_Occurred()) PyErr_Clear();
+  int overflow = 0;
+  const long long n = PyLong_AsLongLongAndOverflow(threads.ptr(), &overflow);
+  // More than a long long: more than the cap below.
+  if (overflow > 0) return 1024;
   if (n < 1) throw py::value_error("threads must be at least 1");
   return n > 1024 ? 1024u : static_cast<unsigned>(n);
 }
 
-Options call_options(bool utf8, unsigned threads) {
+CallErrors::~CallErrors() {
+  if (ended_here()) return;
+  Py_XDECREF(type_);
+  Py_XDECREF(value_);
+  Py_XDECREF(traceback_);
+}
+
+void CallErrors::keep_current() {
+  if (failed_.load()) {
+    PyErr_Clear();
+    return;
+  }
+  PyErr_Fetch(&type_, &value_, &traceback_);
+  failed_.store(true);
+}
+
+void CallErrors::keep(PyObject* type, const std::string& message) {
+  PyErr_SetString(type, message.c_str());
+  keep_current();
+}
+
+bool CallErrors::restore() {
+  if (type_ == nullptr) return false;
+  PyErr_Restore(std::exchange(type_, nullptr), std::exchange(value_, nullptr),
+                std::exchange(traceback_, nullptr));
+  return true;
+}
+
+namespace {
+
+// Runs Python's signal handlers on the main thread; true when one raised,
+// its exception kept in errors or, without errors, left pending.
+bool signalled(CallErrors* errors) {
+  if (errors != nullptr && errors->failed()) return true;
+  CallbackGil gil;
+  if (!gil.held()) return true;
+  return through_end([&] {
+    if (PyErr_CheckSignals() == 0) return false;
+    if (errors != nullptr) errors->keep_current();
+    return true;
+  });
+}
+
+}  // namespace
+
+Options call_options(bool utf8, unsigned threads, CallErrors* errors,
+                     const py::handle& progress) {
   Options options;
   options.utf8 = utf8;
   options.threads = threads;
   // The library asks every few milliseconds, and at once when a signal
-  // interrupts a read.
-  options.cancelled = [] {
-    py::gil_scoped_acquire gil;
-    // Python's handlers run only on the main thread; elsewhere this is
-    // a no-op. A handler that raises leaves its exception pending.
-    return PyErr_CheckSignals() != 0;
-  };
+  // interrupts a read. Python's handlers run only on the main thread;
+  // elsewhere this is a no-op.
+  options.cancelled = [errors] { return signalled(errors); };
+  if (!progress.is_none()) {
+    if (!PyCallable_Check(progress.ptr())) {
+      throw py::type_error("progress must be a callable or None");
+    }
+    // Borrowed: the call's own argument, alive for as long as the call.
+    options.progress = [errors, callable = progress.ptr()](std::uint64_t done) {
+      if (errors != nullptr && errors->failed()) return;
+      CallbackGil gil;
+      if (!gil.held()) return;
+      through_end([&] {
+        const Ref result(PyObject_CallFunction(
+            callable, "K", static_cast<unsigned long long>(done)));
+        if (!result && errors != nullptr) errors->keep_current();
+        if (!result && errors == nullptr) PyErr_Clear();
+      });
+    };
+  }
   return options;
 }
 
@@ -87,23 +158,45 @@ Options call_options(bool utf8, unsigned threads) {
   throw py::error_already_set();
 }
 
-void run_released(const std::function<void()>& work) {
+void run_released(const std::function<void()>& work, CallErrors* errors) {
+  // The interpreter ends no other thread while this one holds the GIL, so
+  // a call that starts with it ending is the finalising thread's own.
+  set_finalising_here(interpreter_ending());
   bool cancelled = false;
   std::optional<FileError> failed;
-  {
-    py::gil_scoped_release released;
-    try {
-      work();
-    } catch (const Cancelled&) {
-      cancelled = true;
-    } catch (const FileError& e) {
-      failed = e;
-    } catch (const std::length_error&) {
-      throw std::bad_alloc();
-    }
+  std::exception_ptr thrown;
+  PyThreadState* const saved = PyEval_SaveThread();
+  try {
+    work();
+  } catch (const Cancelled&) {
+    cancelled = true;
+  } catch (const FileError& e) {
+    failed = e;
+  } catch (const std::length_error&) {
+    thrown = std::make_exception_ptr(std::bad_alloc());
+#ifdef __GLIBCXX__
+  } catch (abi::__forced_unwind&) {
+    // The interpreter ended this thread in a callback. The library's frames
+    // have ended; those above hold Python objects and must not.
+    wait_for_exit();
+#endif
+  } catch (...) {
+    thrown = std::current_exception();
   }
+  if (!may_call_python()) wait_for_exit();
+#ifdef __GLIBCXX__
+  try {
+    PyEval_RestoreThread(saved);
+  } catch (abi::__forced_unwind&) {
+    wait_for_exit();
+  }
+#else
+  PyEval_RestoreThread(saved);
+#endif
   // A callback's exception, or the one that Ctrl-C's handler raised.
+  if (errors != nullptr && errors->restore()) throw py::error_already_set();
   if (PyErr_Occurred()) throw py::error_already_set();
+  if (thrown) std::rethrow_exception(thrown);
   if (cancelled) {
     PyErr_SetNone(PyExc_KeyboardInterrupt);
     throw py::error_already_set();

@@ -5,6 +5,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -19,13 +20,43 @@ bool is_utf8(const pybind11::handle& encoding, bool default_utf8 = false);
 // threads: None (every core) or a positive int.
 unsigned thread_count(const pybind11::handle& threads);
 
-// Options whose cancel check runs Python's signal handlers: Ctrl-C stops
-// the call with KeyboardInterrupt pending.
-Options call_options(bool utf8, unsigned threads);
+// The first Python exception of a call's callbacks, whichever thread
+// raised it, kept for the calling thread; every method with the GIL held.
+class CallErrors {
+ public:
+  CallErrors() = default;
+  CallErrors(const CallErrors&) = delete;
+  CallErrors& operator=(const CallErrors&) = delete;
+  ~CallErrors();
+  // Takes the exception set on this thread; a later one is dropped.
+  void keep_current();
+  // Sets type(message) and keeps it.
+  void keep(PyObject* type, const std::string& message);
+  // Whether a callback has failed: the call stops. Any thread, no GIL.
+  bool failed() const { return failed_.load(); }
+  // Sets the kept exception again, if there is one; true if so.
+  bool restore();
 
-// Runs work with the GIL released. A cancel, a file's failure or a
-// callback's Python exception comes out as the Python exception it is.
-void run_released(const std::function<void()>& work);
+ private:
+  PyObject* type_ = nullptr;
+  PyObject* value_ = nullptr;
+  PyObject* traceback_ = nullptr;
+  std::atomic<bool> failed_{false};
+};
+
+// Options whose cancel check runs Python's signal handlers: Ctrl-C stops
+// the call with KeyboardInterrupt pending. With errors, a callback's
+// failure stops the call too, and progress (a Python callable, or None) is
+// called with the input's bytes read so far after each read.
+Options call_options(bool utf8, unsigned threads, CallErrors* errors = nullptr,
+                     const pybind11::handle& progress = pybind11::none());
+
+// Runs work with the GIL released. A callback's exception kept in errors,
+// a cancel or a file's failure comes out as the Python exception it is. If
+// the interpreter begins to exit meanwhile, the calling thread waits there
+// for the process to end, as CPython would end it (thread_end.h).
+void run_released(const std::function<void()>& work,
+                  CallErrors* errors = nullptr);
 
 // The Python exception for a failure of the library: OSError with errno,
 // strerror and filename (a subclass such as FileNotFoundError where errno

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "byte_format.h"
+
 namespace uniform::python {
 
 namespace {
@@ -41,6 +43,7 @@ HeldText::HeldText(PyObject* text, bool bytes_utf8) {
 }
 
 void HeldText::take_buffer(PyObject* text) {
+  check_byte_format(text);
   if (PyObject_GetBuffer(text, &buffer_, PyBUF_SIMPLE) == 0) {
     has_buffer_ = true;
     bytes_ = {static_cast<const char*>(buffer_.buf),

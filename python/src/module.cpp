@@ -3,6 +3,7 @@
 // with it held again.
 #include <pybind11/pybind11.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -39,24 +40,42 @@ std::string system_path(const py::handle& path) {
   return bytes.cast<std::string>();
 }
 
+// The warning of `uniform` for a Latin-1 input that looks like UTF-8, as
+// a UnicodeWarning, once, on the calling thread.
+void warn_utf8(const py::handle& path) {
+  if (PyErr_WarnFormat(PyExc_UnicodeWarning, 2,
+                       "%S looks like UTF-8 text; normalise_file reads "
+                       "Latin-1 unless encoding=\"utf-8\"",
+                       path.ptr()) != 0) {
+    throw py::error_already_set();
+  }
+}
+
 std::uint64_t normalise_file(const py::handle& path, const py::handle& output,
                              const py::handle& encoding,
-                             const py::handle& threads) {
+                             const py::handle& threads,
+                             const py::handle& progress) {
   const std::string input_path = system_path(path);
   const std::string output_path =
       output.is_none() ? std::string() : system_path(output);
-  const Options options =
-      call_options(is_utf8(encoding), thread_count(threads));
+  CallErrors errors;
+  Options options =
+      call_options(is_utf8(encoding), thread_count(threads), &errors, progress);
+  std::atomic<bool> looks_utf8{false};
+  options.looks_utf8 = [&] { looks_utf8.store(true); };
   std::uint64_t lines = 0;
-  run_released([&] {
-    lines = uniform::normalise_file(input_path, output_path, options);
-  });
+  run_released(
+      [&] {
+        lines = uniform::normalise_file(input_path, output_path, options);
+      },
+      &errors);
+  if (looks_utf8.load()) warn_utf8(path);
   return lines;
 }
 
 // python -m uniform: the program uniformcat itself, on this process's
-// standard streams.
-int uniformcat(const py::list& args) {
+// standard streams, with usage_name in its help.
+int uniformcat(const std::string& usage_name, const py::list& args) {
   std::vector<std::string> storage;
   storage.reserve(args.size() + 1);
   storage.emplace_back("uniformcat");
@@ -65,10 +84,11 @@ int uniformcat(const py::list& args) {
   for (const std::string& s : storage) argv.push_back(s.c_str());
   argv.push_back(nullptr);
   py::gil_scoped_release released;
-  platform::prepare_process(platform::BrokenPipe::ends_run);
+  platform::prepare_process(platform::BrokenPipe::ends_run,
+                            platform::ClosedStreams::fail);
   return uniform::uniformcat(static_cast<int>(storage.size()), argv.data(),
                              platform::standard_output(),
-                             platform::standard_error());
+                             platform::standard_error(), usage_name);
 }
 
 }  // namespace
@@ -91,16 +111,19 @@ PYBIND11_MODULE(_uniform, m) {
       py::arg("threads") = py::none());
   m.def("normalise_file", &normalise_file, py::arg("path"),
         py::arg("output") = py::none(), py::kw_only(),
-        py::arg("encoding") = "latin-1", py::arg("threads") = py::none());
+        py::arg("encoding") = "latin-1", py::arg("threads") = py::none(),
+        py::arg("progress") = py::none());
   m.def(
       "normalise_stream",
       [](const py::object& source, const py::object& sink,
-         const py::handle& encoding, const py::handle& threads) {
+         const py::handle& encoding, const py::handle& threads,
+         const py::handle& progress) {
         return normalise_stream(source, sink, is_utf8(encoding),
-                                thread_count(threads));
+                                thread_count(threads), progress);
       },
       py::arg("source"), py::arg("sink"), py::kw_only(),
-      py::arg("encoding") = "latin-1", py::arg("threads") = py::none());
-  m.def("uniformcat", &uniformcat, py::arg("args"));
+      py::arg("encoding") = "latin-1", py::arg("threads") = py::none(),
+      py::arg("progress") = py::none());
+  m.def("uniformcat", &uniformcat, py::arg("usage_name"), py::arg("args"));
   add_output_class(m);
 }

@@ -1,12 +1,18 @@
-// The library reads on the calling thread and writes from its own: each
-// callback takes the GIL for its Python call, and the first Python error
-// stops the run and is raised once it has ended.
+// The library reads and writes from its own threads as well as the calling
+// one: each callback takes the GIL for its Python call (thread_end.h), and
+// the first Python error stops the run and is raised once it has ended.
 #include "stream.h"
 
-#include <cstring>
-#include <optional>
+#include <poll.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "byte_format.h"
 #include "call_options.h"
+#include "thread_end.h"
 
 namespace py = pybind11;
 
@@ -14,137 +20,240 @@ namespace uniform::python {
 
 namespace {
 
+// What a read callback gives back besides a count.
+constexpr long failed = -1;   // the error is kept
+constexpr long no_data = -2;  // None: a non-blocking source has none now
+
+// How long a wait for a non-blocking source goes before it looks for
+// Ctrl-C and for the run's end.
+constexpr int wait_slice_ms = 50;
+
+// How many Nones in a row one read takes from a source whose descriptor
+// says it is readable.
+constexpr int most_nones = 1000;
+
 // A view of C++ memory for one Python call, released after it so that the
 // callee cannot keep it past the memory's life.
 class TemporaryView {
  public:
   TemporaryView(char* data, std::size_t n, int flags)
-      : view_(py::reinterpret_steal<py::object>(
-            PyMemoryView_FromMemory(data, static_cast<Py_ssize_t>(n), flags))) {
-    if (!view_) throw py::error_already_set();
-  }
+      : view_(
+            PyMemoryView_FromMemory(data, static_cast<Py_ssize_t>(n), flags)) {}
   ~TemporaryView() {
-    PyObject* done = PyObject_CallMethod(view_.ptr(), "release", nullptr);
+    if (!view_ || ended_here()) return;
+    PyObject* done = PyObject_CallMethod(view_.get(), "release", nullptr);
     // A callee that kept an export of it: nothing more to do than let it go.
     if (done == nullptr) PyErr_Clear();
     Py_XDECREF(done);
   }
-  const py::object& object() const { return view_; }
+  PyObject* get() const { return view_.get(); }
 
  private:
-  py::object view_;
+  Ref view_;
 };
 
-// How many bytes a read or write call says it took: an int, or None for
-// "all of them" from a writer that returns nothing.
-std::size_t count_of(const py::object& result, std::size_t all) {
-  if (result.is_none()) return all;
-  const auto n = result.cast<long long>();
-  if (n < 0 || static_cast<unsigned long long>(n) > all) {
-    throw py::value_error("a read or write returned a count out of range");
+// A count that a call returned: an int from 0 to n. Sets TypeError or
+// ValueError in the project's words otherwise, and returns -1.
+long long count_of(PyObject* result, std::size_t n, const char* call) {
+  if (!PyLong_Check(result)) {
+    PyErr_Format(PyExc_TypeError, "%s returned %.100s, not an int or None",
+                 call, Py_TYPE(result)->tp_name);
+    return -1;
   }
-  return static_cast<std::size_t>(n);
+  int overflow = 0;
+  const long long count = PyLong_AsLongLongAndOverflow(result, &overflow);
+  if (overflow != 0 || count < 0 ||
+      static_cast<unsigned long long>(count) > n) {
+    PyErr_Format(PyExc_ValueError, "%s returned %R for a buffer of %zu bytes",
+                 call, result, n);
+    return -1;
+  }
+  return count;
 }
 
 class PythonEnds {
  public:
-  PythonEnds(const py::object& source, const py::object& sink)
-      : source_(source), sink_(sink) {
-    if (!py::hasattr(source, "read") && !py::hasattr(source, "readinto")) {
+  PythonEnds(const py::object& source, const py::object& sink,
+             CallErrors& errors)
+      : errors_(errors) {
+    // readinto saves a copy, but only where the source's own type has it:
+    // a wrapper that counts its reads (tqdm's CallbackIOWrapper) lends
+    // the rest of its file through __getattr__.
+    if (py::hasattr(py::type::of(source), "readinto")) {
+      readinto_ = source.attr("readinto");
+    } else if (py::hasattr(source, "read")) {
+      read_ = source.attr("read");
+    } else if (py::hasattr(source, "readinto")) {
+      readinto_ = source.attr("readinto");
+    } else {
       throw py::type_error("source must be a binary file object (read)");
     }
     if (!py::hasattr(sink, "write")) {
       throw py::type_error("sink must be a binary file object (write)");
     }
-    if (py::hasattr(source, "readinto")) readinto_ = source.attr("readinto");
-    if (py::hasattr(source, "read")) read_ = source.attr("read");
     write_ = sink.attr("write");
+    source_ = source;
   }
 
   long read(char* data, std::size_t n) {
-    py::gil_scoped_acquire gil;
-    try {
-      if (readinto_) {
-        TemporaryView view(data, n, PyBUF_WRITE);
-        return static_cast<long>(count_of(readinto_(view.object()), n));
+    for (int nones = 0;; ++nones) {
+      int fd = -1;
+      {
+        CallbackGil gil;
+        if (!gil.held() || errors_.failed()) return failed;
+        const long got = through_end([&] { return read_once(data, n); });
+        if (got != no_data) return got;
+        fd = through_end([&] { return source_fd(nones); });
+        if (fd < 0) return failed;
       }
-      const py::object got = read_(n);
-      const py::buffer_info info = got.cast<py::buffer>().request();
-      const auto size = static_cast<std::size_t>(info.size * info.itemsize);
-      if (size > n) throw py::value_error("read returned more than asked for");
-      std::memcpy(data, info.ptr, size);
-      return static_cast<long>(size);
-    } catch (py::error_already_set& e) {
-      keep(e);
-    } catch (const std::exception& e) {
-      keep_type_error(e);
+      if (!wait_readable(fd)) return failed;
     }
-    return -1;
   }
 
   bool write(const char* data, std::size_t n) {
-    py::gil_scoped_acquire gil;
-    try {
-      while (n != 0) {
-        TemporaryView view(const_cast<char*>(data), n, PyBUF_READ);
-        const std::size_t done = count_of(write_(view.object()), n);
-        if (done == 0) throw py::value_error("write took no bytes");
-        data += done;
-        n -= done;
-      }
-      return true;
-    } catch (py::error_already_set& e) {
-      keep(e);
-    } catch (const std::exception& e) {
-      keep_type_error(e);
-    }
-    return false;
-  }
-
-  // Raises the first error of a callback, if there was one.
-  void raise_kept() {
-    if (!error_) return;
-    PyErr_Clear();
-    error_->restore();
-    error_.reset();
-    throw py::error_already_set();
+    CallbackGil gil;
+    if (!gil.held() || errors_.failed()) return false;
+    return through_end([&] { return write_all(data, n); });
   }
 
  private:
-  // Writes run on the library's threads, whose Python thread states end
-  // with the call: the error is kept here for the calling thread.
-  void keep(const py::error_already_set& e) {
-    if (!error_) error_ = e;
-  }
-  void keep_type_error(const std::exception& e) {
-    PyErr_SetString(PyExc_TypeError, e.what());
-    keep(py::error_already_set());
+  // One call of readinto or read: the count, no_data for None, or failed.
+  long read_once(char* data, std::size_t n) {
+    if (readinto_) {
+      TemporaryView view(data, n, PyBUF_WRITE);
+      if (view.get() == nullptr) return keep();
+      const Ref result(PyObject_CallOneArg(readinto_.ptr(), view.get()));
+      if (!result) return keep();
+      if (result.get() == Py_None) return no_data;
+      const long long got = count_of(result.get(), n, "readinto()");
+      return got < 0 ? keep() : static_cast<long>(got);
+    }
+    const Ref result(
+        PyObject_CallFunction(read_.ptr(), "n", static_cast<Py_ssize_t>(n)));
+    if (!result) return keep();
+    if (result.get() == Py_None) return no_data;
+    Py_buffer bytes;
+    if (PyObject_GetBuffer(result.get(), &bytes, PyBUF_FORMAT) != 0) {
+      PyErr_Clear();
+      PyErr_Format(PyExc_TypeError,
+                   "read() returned %.100s, not a bytes-like object or None",
+                   Py_TYPE(result.get())->tp_name);
+      return keep();
+    }
+    const auto size = static_cast<std::size_t>(bytes.len);
+    long got = static_cast<long>(size);
+    if (!check_byte_buffer(bytes)) {
+      got = keep();
+    } else if (size > n) {
+      PyErr_Format(PyExc_ValueError,
+                   "read() returned %zu bytes when asked for %zu", size, n);
+      got = keep();
+    } else {
+      std::memcpy(data, bytes.buf, size);
+    }
+    PyBuffer_Release(&bytes);
+    return got;
   }
 
-  std::optional<py::error_already_set> error_;
-  py::object source_, sink_;
-  py::object readinto_, read_, write_;
+  bool write_all(const char* data, std::size_t n) {
+    while (n != 0) {
+      TemporaryView view(const_cast<char*>(data), n, PyBUF_READ);
+      if (view.get() == nullptr) return fail();
+      const Ref result(PyObject_CallOneArg(write_.ptr(), view.get()));
+      if (!result) return fail();
+      // None: a writer that says nothing has taken it all.
+      long long done = static_cast<long long>(n);
+      if (result.get() != Py_None) {
+        done = count_of(result.get(), n, "write()");
+        if (done < 0) return fail();
+      }
+      if (done == 0) {
+        errors_.keep(PyExc_ValueError, "write() took no bytes");
+        return false;
+      }
+      data += done;
+      n -= static_cast<std::size_t>(done);
+    }
+    return true;
+  }
+
+  // A read of None: the source's descriptor, to wait on, or failed with
+  // BlockingIOError as io.BufferedReader raises it, when it has none.
+  // A source that keeps saying None though its descriptor is ready to read
+  // would be waited on for ever.
+  int source_fd(int nones) {
+    const Ref fileno(PyObject_CallMethod(source_.ptr(), "fileno", nullptr));
+    long fd = -1;
+    if (fileno && PyLong_Check(fileno.get())) {
+      fd = PyLong_AsLong(fileno.get());
+    }
+    PyErr_Clear();
+    if (fd >= 0 && fd <= INT_MAX && nones < most_nones) {
+      return static_cast<int>(fd);
+    }
+    const Ref error(PyObject_CallFunction(
+        PyExc_BlockingIOError, "is", EAGAIN,
+        fd < 0 ? "the source has no data now and no fileno() to wait on"
+               : "the source has no data though its fileno() is readable"));
+    if (error) PyErr_SetObject(PyExc_BlockingIOError, error.get());
+    keep();
+    return -1;
+  }
+
+  // Waits until fd is readable (or at its end), without the GIL; false
+  // once the run has failed, the interpreter is ending, or Ctrl-C came.
+  bool wait_readable(int fd) {
+    for (;;) {
+      pollfd watched{fd, POLLIN, 0};
+      const int ready = ::poll(&watched, 1, wait_slice_ms);
+      const int error = errno;
+      if (ready > 0) return true;
+      if (errors_.failed()) return false;
+      CallbackGil gil;
+      if (!gil.held()) return false;
+      if (ready < 0 && error != EINTR) {
+        errno = error;
+        PyErr_SetFromErrno(PyExc_OSError);
+        return fail();
+      }
+      // Python's handlers run on the main thread alone.
+      if (through_end([] { return PyErr_CheckSignals(); }) != 0) return fail();
+    }
+  }
+
+  // Keeps the error set on this thread; returns failed.
+  long keep() {
+    errors_.keep_current();
+    return failed;
+  }
+  bool fail() {
+    keep();
+    return false;
+  }
+
+  CallErrors& errors_;
+  py::object source_, readinto_, read_, write_;
 };
 
 }  // namespace
 
 std::uint64_t normalise_stream(const py::object& source, const py::object& sink,
-                               bool utf8, unsigned threads) {
-  PythonEnds ends(source, sink);
-  const Options options = call_options(utf8, threads);
+                               bool utf8, unsigned threads,
+                               const py::handle& progress) {
+  CallErrors errors;
+  PythonEnds ends(source, sink, errors);
+  const Options options = call_options(utf8, threads, &errors, progress);
   std::uint64_t lines = 0;
-  try {
-    run_released([&] {
-      lines = uniform::normalise_stream(
-          [&](char* data, std::size_t n) { return ends.read(data, n); },
-          [&](const char* data, std::size_t n) { return ends.write(data, n); },
-          options);
-    });
-  } catch (const py::error_already_set&) {
-    ends.raise_kept();
-    throw;
-  }
-  ends.raise_kept();
+  run_released(
+      [&] {
+        lines = uniform::normalise_stream(
+            [&](char* data, std::size_t n) { return ends.read(data, n); },
+            [&](const char* data, std::size_t n) {
+              return ends.write(data, n);
+            },
+            options);
+      },
+      &errors);
   return lines;
 }
 

@@ -9,6 +9,7 @@ namespace uniform::python {
 
 std::uint64_t normalise_stream(const pybind11::object& source,
                                const pybind11::object& sink, bool utf8,
-                               unsigned threads);
+                               unsigned threads,
+                               const pybind11::handle& progress);
 
 }  // namespace uniform::python

@@ -26,14 +26,27 @@ process may use by default). Ctrl-C stops a long call with
 ``python3 -m uniform [--utf8] [FILE]...`` is the program ``uniformcat``.
 """
 
-from . import _uniform
+
+def _refuse_subinterpreter():
+    # The extension, as every pybind11 module, runs in the main
+    # interpreter only; loaded in another it would wait for ever.
+    try:
+        import _xxsubinterpreters as interpreters
+    except ImportError:
+        return
+    if interpreters.get_current() != interpreters.get_main():
+        raise ImportError("uniform works in the main interpreter only, "
+                          "not in a subinterpreter")
+
+
+_refuse_subinterpreter()
+
+from . import _uniform  # noqa: E402
 
 __all__ = ["normalise", "normalise_many", "normalise_file", "normalise_stream",
            "normalise_stream_to_file", "__version__"]
 
-__version__: str = _uniform.__version__
-
-
+__version__ = _uniform.__version__
 
 def normalise(text, *, encoding=None, threads=None):
     """Return text with its sites, e-mails and numbers labelled.
@@ -70,11 +83,18 @@ def normalise_many(texts, *, encoding=None, threads=None):
     position. The texts are taken and their results made a few thousand
     at a time, with the GIL let go between them, so that other threads
     run meanwhile; the call's memory is its results and a few words a text.
+
+    A single text (a ``str`` or a bytes-like object) is refused with
+    ``TypeError``: its characters or bytes are not texts.
     """
+    if isinstance(texts, (str, bytes, bytearray, memoryview)):
+        raise TypeError("normalise_many takes an iterable of texts, not a "
+                        f"single {type(texts).__name__}: use normalise")
     return _uniform.normalise_many(texts, encoding=encoding, threads=threads)
 
 
-def normalise_file(path, output=None, *, encoding="latin-1", threads=None):
+def normalise_file(path, output=None, *, encoding="latin-1", threads=None,
+                   progress=None):
     """Normalise the file at path as ``uniform FILE`` does; return its lines.
 
     The output goes to output, or beside the input under its name with
@@ -85,30 +105,48 @@ def normalise_file(path, output=None, *, encoding="latin-1", threads=None):
     size of the file. The last line gets a newline when it lacks one.
     Paths are ``str``, ``bytes`` or ``os.PathLike``.
 
+    progress, when given, is called with the number of bytes of the input
+    read so far, at least once every piece of 256 KiB, from the thread that
+    read: ``tqdm``'s ``bar.update`` wants the difference (docs/python.md).
+    An exception from it stops the call and is raised.
+
+    A Latin-1 input whose start looks like UTF-8 text is normalised all
+    the same, with a ``UnicodeWarning``, once, where the program
+    ``uniform`` warns: pass ``encoding="utf-8"`` for such a file.
+
     Raises ``FileNotFoundError``, ``PermissionError``, ``IsADirectoryError``
     and other ``OSError`` (a full disk, an I/O error) with ``filename`` and
     ``errno`` set, and ``ValueError`` when the output is the input.
     """
     return _uniform.normalise_file(path, output, encoding=encoding,
-                                   threads=threads)
+                                   threads=threads, progress=progress)
 
 
-def normalise_stream(source, sink, *, encoding="latin-1", threads=None):
+def normalise_stream(source, sink, *, encoding="latin-1", threads=None,
+                     progress=None):
     """Normalise binary file object source into sink; return its lines.
 
     source has ``readinto`` or ``read`` (``open(..., "rb")``,
     ``gzip.open(...)``, ``sys.stdin.buffer``, a socket's file); sink has
     ``write``. They are read and written in pieces, in the bounded memory
     of the program, with its newline rule: the output ends with a newline
-    unless it is empty. An exception from either is raised as it is, once
-    the call has stopped.
+    unless it is empty. ``readinto`` is used where the source's type has
+    it, ``read`` otherwise (a wrapper that counts reads sees them all).
+
+    A read that returns ``None`` (a non-blocking source with no data yet)
+    is waited on through the source's ``fileno()``; a source without one
+    raises ``BlockingIOError``. A write that returns ``None`` has taken
+    every byte. A count that is not an int, or out of range, raises
+    ``TypeError`` or ``ValueError``. An exception from either is raised as
+    it is, once the call has stopped. progress is as for
+    ``normalise_file``.
     """
     return _uniform.normalise_stream(source, sink, encoding=encoding,
-                                     threads=threads)
+                                     threads=threads, progress=progress)
 
 
 def normalise_stream_to_file(source, path, *, like=None, compresslevel=None,
-                             encoding="latin-1", threads=None):
+                             encoding="latin-1", threads=None, progress=None):
     """Normalise binary file object source into the file at path; return
     its lines.
 
@@ -124,14 +162,17 @@ def normalise_stream_to_file(source, path, *, like=None, compresslevel=None,
     header, so that one text always gives the same bytes. source is read
     as ``normalise_stream`` reads it; ``gzip.open(...)`` reads a
     compressed input. Raises ``OSError`` with ``filename`` set, and
-    ``ValueError`` when path is like.
+    ``ValueError`` when path is like. progress is as for
+    ``normalise_file``.
     """
     with _uniform.Output(path, like) as out:
         if compresslevel is None:
             return _uniform.normalise_stream(source, out, encoding=encoding,
-                                             threads=threads)
+                                             threads=threads,
+                                             progress=progress)
         import gzip
         with gzip.GzipFile(fileobj=out, mode="wb", filename="", mtime=0,
                            compresslevel=compresslevel) as sink:
             return _uniform.normalise_stream(source, sink, encoding=encoding,
-                                             threads=threads)
+                                             threads=threads,
+                                             progress=progress)

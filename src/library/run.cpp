@@ -1,6 +1,9 @@
 #include "library/run.h"
 
 #include <chrono>
+#include <string_view>
+
+#include "io/utf8_sniffer.h"
 
 namespace uniform::library {
 
@@ -49,6 +52,51 @@ class CancellableSource final : public ByteSource {
   std::chrono::steady_clock::time_point last_;
 };
 
+// Tells the caller how many bytes have been read after each read.
+class CountingSource final : public ByteSource {
+ public:
+  CountingSource(ByteSource& input,
+                 const std::function<void(std::uint64_t)>& progress)
+      : input_(input), progress_(progress) {}
+  long read(char* data, std::size_t n) override {
+    const long got = input_.read(data, n);
+    if (got > 0 && progress_) {
+      read_ += static_cast<std::uint64_t>(got);
+      progress_(read_);
+    }
+    return got;
+  }
+  void interrupt() override { input_.interrupt(); }
+
+ private:
+  ByteSource& input_;
+  const std::function<void(std::uint64_t)>& progress_;
+  std::uint64_t read_ = 0;
+};
+
+// Where the sniffer's warning goes: to the caller's call.
+class VerdictSink final : public ByteSink {
+ public:
+  explicit VerdictSink(const std::function<void()>& looks_utf8)
+      : looks_utf8_(looks_utf8) {}
+  bool write(const char*, std::size_t) override {
+    looks_utf8_();
+    return true;
+  }
+
+ private:
+  const std::function<void()>& looks_utf8_;
+};
+
+StreamEnd run_pipeline(ByteSource& source, ByteSink& output,
+                       const Options& options, std::uint64_t* lines,
+                       std::uint64_t size_hint) {
+  PipelineOptions pipeline;
+  pipeline.encoding = options.utf8 ? Encoding::utf8 : Encoding::latin1;
+  pipeline.threads = threads_for(options, size_hint);
+  return normalise_stream(source, output, nullptr, pipeline, lines);
+}
+
 }  // namespace
 
 unsigned threads_for(const Options& options, std::uint64_t size_hint) {
@@ -57,13 +105,17 @@ unsigned threads_for(const Options& options, std::uint64_t size_hint) {
 
 StreamEnd run(ByteSource& input, ByteSink& output, const Options& options,
               std::uint64_t* lines, std::uint64_t size_hint) {
-  CancellableSource source(input, options.cancelled);
-  PipelineOptions pipeline;
-  pipeline.encoding = options.utf8 ? Encoding::utf8 : Encoding::latin1;
-  pipeline.threads = threads_for(options, size_hint);
-  const StreamEnd end =
-      normalise_stream(source, output, nullptr, pipeline, lines);
-  if (source.stopped()) throw Cancelled();
+  CancellableSource cancellable(input, options.cancelled);
+  CountingSource source(cancellable, options.progress);
+  StreamEnd end;
+  if (options.looks_utf8 && !options.utf8) {
+    VerdictSink verdict(options.looks_utf8);
+    Utf8Sniffer sniffed(source, verdict, "utf-8");
+    end = run_pipeline(sniffed, output, options, lines, size_hint);
+  } else {
+    end = run_pipeline(source, output, options, lines, size_hint);
+  }
+  if (cancellable.stopped()) throw Cancelled();
   return end;
 }
 

@@ -1,0 +1,91 @@
+// Calls into Python from C++ threads that the interpreter may end. Once
+// finalisation has begun, CPython ends any other thread that takes the GIL
+// (pthread_exit: a forced unwind through every C++ frame above it). Such a
+// thread must not swallow the unwind, meet a noexcept frame, or touch a
+// Python object on the way, since it no longer holds the GIL. So the calls
+// look first: a callback that finds the interpreter ending stops the run
+// without taking the GIL, and the calling thread, once the library's frames
+// have ended, waits for the process to exit rather than return to Python.
+// Where finalisation begins between the look and the take, the unwind goes
+// on, and the holders here let go of nothing.
+#pragma once
+
+#include <Python.h>
+
+#include <utility>
+
+#ifdef __GLIBCXX__
+#include <cxxabi.h>
+#endif
+
+namespace uniform::python {
+
+// Whether the interpreter has begun to finalise.
+bool interpreter_ending();
+
+// Marks this thread as the one that finalises the interpreter, should it
+// make a call then (from a __del__): its own callbacks may still call
+// Python, and it returns to Python at the end.
+void set_finalising_here(bool finalising);
+
+// Whether this thread may take the GIL: no other thread is finalising.
+bool may_call_python();
+
+// Never returns: the thread sleeps until the process exits, as CPython
+// would end it.
+[[noreturn]] void wait_for_exit();
+
+// Whether the interpreter has ended this thread inside a call of
+// through_end: from then on it holds no GIL.
+bool ended_here();
+void mark_ended_here();
+
+// Runs python, which calls into Python with the GIL held, noting when the
+// interpreter ends this thread meanwhile; the unwind goes on.
+template <class F>
+decltype(auto) through_end(F&& python) {
+#ifdef __GLIBCXX__
+  try {
+    return std::forward<F>(python)();
+  } catch (abi::__forced_unwind&) {
+    mark_ended_here();
+    throw;
+  }
+#else
+  return std::forward<F>(python)();
+#endif
+}
+
+// The GIL for a callback on any thread, the library's own among them.
+// held() is false, and nothing was taken, when the interpreter is ending.
+class CallbackGil {
+ public:
+  CallbackGil();
+  ~CallbackGil();
+  CallbackGil(const CallbackGil&) = delete;
+  CallbackGil& operator=(const CallbackGil&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  PyGILState_STATE state_{};
+  bool held_ = false;
+};
+
+// A reference owned for the length of a callback: let go of unless the
+// interpreter has ended the thread.
+class Ref {
+ public:
+  explicit Ref(PyObject* object = nullptr) : object_(object) {}
+  ~Ref() {
+    if (!ended_here()) Py_XDECREF(object_);
+  }
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+  PyObject* get() const { return object_; }
+  explicit operator bool() const { return object_ != nullptr; }
+
+ private:
+  PyObject* object_;
+};
+
+}  // namespace uniform::python
