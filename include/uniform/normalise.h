@@ -65,9 +65,9 @@ struct Options {
   // normalise_utf8 always end the last line.
   bool end_last_line = true;
   // Called after every read of the input with the bytes read so far, from
-  // the thread that read, one call at a time: at least once a piece.
-  // Null: not called.
-  std::function<void(std::uint64_t bytes_read)> progress;
+  // the thread that read, one call at a time: at least once a piece. False
+  // stops the call as cancelled does. Null: not called.
+  std::function<bool(std::uint64_t bytes_read)> progress;
   // Called once, from the thread that read, when a Latin-1 input's first
   // 64 KiB look like UTF-8 text: where `uniform` warns. Null: not judged.
   std::function<void()> looks_utf8;

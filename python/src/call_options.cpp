@@ -96,7 +96,8 @@ namespace {
 
 // Runs Python's signal handlers on the main thread; true when one raised,
 // its exception kept in errors or, without errors, left pending.
-bool signalled(CallErrors* errors) {
+bool signalled(CallErrors* errors, bool stopped) {
+  if (stopped) return true;
   if (errors != nullptr && errors->failed()) return true;
   CallbackGil gil;
   if (!gil.held()) return true;
@@ -117,21 +118,29 @@ Options call_options(bool utf8, unsigned threads, CallErrors* errors,
   // The library asks every few milliseconds, and at once when a signal
   // interrupts a read. Python's handlers run only on the main thread;
   // elsewhere this is a no-op.
-  options.cancelled = [errors] { return signalled(errors); };
+  // For the calling thread: the library may ask on any of its threads.
+  options.cancelled = [errors, caller = PyThread_get_thread_ident()] {
+    return signalled(errors, stopped_for(caller));
+  };
   if (!progress.is_none()) {
     if (!PyCallable_Check(progress.ptr())) {
       throw py::type_error("progress must be a callable or None");
     }
     // Borrowed: the call's own argument, alive for as long as the call.
     options.progress = [errors, callable = progress.ptr()](std::uint64_t done) {
-      if (errors != nullptr && errors->failed()) return;
+      if (errors != nullptr && errors->failed()) return false;
       CallbackGil gil;
-      if (!gil.held()) return;
-      through_end([&] {
+      if (!gil.held()) return false;
+      return through_end([&] {
         const Ref result(PyObject_CallFunction(
             callable, "K", static_cast<unsigned long long>(done)));
-        if (!result && errors != nullptr) errors->keep_current();
-        if (!result && errors == nullptr) PyErr_Clear();
+        if (result) return true;
+        if (errors != nullptr) {
+          errors->keep_current();
+        } else {
+          PyErr_Clear();
+        }
+        return false;
       });
     };
   }
@@ -162,28 +171,35 @@ void run_released(const std::function<void()>& work, CallErrors* errors) {
   // The interpreter ends no other thread while this one holds the GIL, so
   // a call that starts with it ending is the finalising thread's own.
   set_finalising_here(interpreter_ending());
+  const unsigned long caller = PyThread_get_thread_ident();
+  PyThreadState* const saved = PyEval_SaveThread();
+  // The interpreter is exiting: it would end this thread at its next take
+  // of the GIL.
+  if (stopped_for(caller)) wait_for_exit();
   bool cancelled = false;
   std::optional<FileError> failed;
   std::exception_ptr thrown;
-  PyThreadState* const saved = PyEval_SaveThread();
-  try {
-    work();
-  } catch (const Cancelled&) {
-    cancelled = true;
-  } catch (const FileError& e) {
-    failed = e;
-  } catch (const std::length_error&) {
-    thrown = std::make_exception_ptr(std::bad_alloc());
+  {
+    const LibraryWork counted;
+    try {
+      work();
+    } catch (const Cancelled&) {
+      cancelled = true;
+    } catch (const FileError& e) {
+      failed = e;
+    } catch (const std::length_error&) {
+      thrown = std::make_exception_ptr(std::bad_alloc());
 #ifdef __GLIBCXX__
-  } catch (abi::__forced_unwind&) {
-    // The interpreter ended this thread in a callback. The library's frames
-    // have ended; those above hold Python objects and must not.
-    wait_for_exit();
+    } catch (abi::__forced_unwind&) {
+      // The interpreter ended this thread in a callback. The library's
+      // frames have ended; those above hold Python objects and must not.
+      wait_for_exit();
 #endif
-  } catch (...) {
-    thrown = std::current_exception();
+    } catch (...) {
+      thrown = std::current_exception();
+    }
   }
-  if (!may_call_python()) wait_for_exit();
+  if (!may_call_python() || stopped_for(caller)) wait_for_exit();
 #ifdef __GLIBCXX__
   try {
     PyEval_RestoreThread(saved);

@@ -15,6 +15,7 @@
 #include "platform/process.h"
 #include "platform/standard_streams.h"
 #include "stream.h"
+#include "thread_end.h"
 #include "uniform/normalise.h"
 #include "uniformcat.h"
 
@@ -99,6 +100,12 @@ PYBIND11_MODULE(_uniform, m) {
   using namespace uniform::python;
   m.doc() = "The C++ calls behind the uniform package.";
   m.attr("__version__") = UNIFORM_VERSION;
+  note_main_thread(py::module_::import("threading")
+                       .attr("main_thread")()
+                       .attr("ident")
+                       .cast<unsigned long>());
+  // Run at the interpreter's exit, before it ends any thread.
+  m.def("stop_other_calls", &stop_other_calls);
   m.def("normalise", &normalise_text, py::arg("text"), py::kw_only(),
         py::arg("encoding") = py::none(), py::arg("threads") = py::none());
   m.def(

@@ -1,6 +1,10 @@
 #include "thread_end.h"
 
+#include <pthread.h>
+
+#include <atomic>
 #include <chrono>
+#include <initializer_list>
 #include <thread>
 
 namespace uniform::python {
@@ -10,6 +14,11 @@ namespace {
 thread_local bool ended = false;
 thread_local bool finalising_here = false;
 
+std::atomic<int> in_library{0};
+std::atomic<bool> stopping{false};
+std::atomic<unsigned long> stopper{0};
+std::atomic<unsigned long> main_thread{0};
+
 }  // namespace
 
 bool interpreter_ending() {
@@ -18,6 +27,43 @@ bool interpreter_ending() {
 #else
   return _Py_IsFinalizing() != 0;
 #endif
+}
+
+void stop_other_calls() {
+  stopper.store(PyThread_get_thread_ident());
+  stopping.store(true);
+  if (in_library.load() == 0) return;
+  Py_BEGIN_ALLOW_THREADS;
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (in_library.load() != 0 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  Py_END_ALLOW_THREADS;
+}
+
+bool stopped_for(unsigned long caller) {
+  return stopping.load() && caller != stopper.load();
+}
+
+void note_main_thread(unsigned long ident) { main_thread.store(ident); }
+
+LibraryWork::LibraryWork() {
+  ++in_library;
+  if (PyThread_get_thread_ident() == main_thread.load()) return;
+  // As the library's own workers hold them (platform/posix_threads.cpp).
+  sigset_t held;
+  ::sigfillset(&held);
+  for (int own : {SIGPIPE, SIGXFSZ, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP,
+                  SIGSYS, SIGABRT}) {
+    ::sigdelset(&held, own);
+  }
+  held_ = ::pthread_sigmask(SIG_BLOCK, &held, &old_) == 0;
+}
+
+LibraryWork::~LibraryWork() {
+  if (held_) ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  --in_library;
 }
 
 void set_finalising_here(bool finalising) { finalising_here = finalising; }

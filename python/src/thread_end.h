@@ -8,9 +8,16 @@
 // have ended, waits for the process to exit rather than return to Python.
 // Where finalisation begins between the look and the take, the unwind goes
 // on, and the holders here let go of nothing.
+//
+// Before finalising, the interpreter runs its atexit functions, and the
+// module's own stops the calls on other threads first (stop_other_calls):
+// each stops at its next cancel check, its library frames end (a file call
+// removes its new output, never leaving it half named), and its thread
+// waits for the process to end; the exit waits up to a second for them.
 #pragma once
 
 #include <Python.h>
+#include <signal.h>
 
 #include <utility>
 
@@ -30,6 +37,33 @@ void set_finalising_here(bool finalising);
 
 // Whether this thread may take the GIL: no other thread is finalising.
 bool may_call_python();
+
+// The atexit function: stops the calls on other threads, and waits, with
+// the GIL released, up to a second for them to leave the library.
+void stop_other_calls();
+
+// Whether the calls made on the thread caller (PyThread_get_thread_ident)
+// are to stop: the interpreter exits from another.
+bool stopped_for(unsigned long caller);
+
+// Records the main thread (threading.main_thread().ident).
+void note_main_thread(unsigned long ident);
+
+// Around the library's work on the calling thread, without the GIL:
+// counted for stop_other_calls, and, on a thread other than the main one,
+// with the signals sent to the process held, so that Ctrl-C reaches the
+// main thread and wakes it wherever it waits (a join()).
+class LibraryWork {
+ public:
+  LibraryWork();
+  ~LibraryWork();
+  LibraryWork(const LibraryWork&) = delete;
+  LibraryWork& operator=(const LibraryWork&) = delete;
+
+ private:
+  sigset_t old_{};
+  bool held_ = false;
+};
 
 // Never returns: the thread sleeps until the process exits, as CPython
 // would end it.

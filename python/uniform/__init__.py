@@ -41,7 +41,13 @@ def _refuse_subinterpreter():
 
 _refuse_subinterpreter()
 
+import atexit as _atexit  # noqa: E402
+
 from . import _uniform  # noqa: E402
+
+# Calls on other threads stop, leaving no file behind, before the
+# interpreter ends their threads.
+_atexit.register(_uniform.stop_other_calls)
 
 __all__ = ["normalise", "normalise_many", "normalise_file", "normalise_stream",
            "normalise_stream_to_file", "__version__"]

@@ -9,8 +9,9 @@ namespace uniform::library {
 
 namespace {
 
-// Asks the caller whether to go on before the first read and then every
-// few milliseconds of reads (they come once a piece or more often): often
+// Tells the caller how many bytes have been read after each read, and asks
+// it whether to go on before the first read and then every few
+// milliseconds of reads (they come once a piece or more often): often
 // enough to stop at once for a person, seldom enough to cost nothing when
 // the check is dear (Python's takes the GIL). A refused read ends the run
 // as a failed one would.
@@ -18,8 +19,10 @@ constexpr std::chrono::milliseconds ask_every{5};
 
 class CancellableSource final : public ByteSource {
  public:
-  CancellableSource(ByteSource& input, const std::function<bool()>& cancelled)
-      : input_(input), cancelled_(cancelled) {}
+  CancellableSource(ByteSource& input, const Options& options)
+      : input_(input),
+        cancelled_(options.cancelled),
+        progress_(options.progress) {}
   long read(char* data, std::size_t n) override {
     if (stopped_) return -1;
     if (cancelled_ && due()) {
@@ -32,7 +35,15 @@ class CancellableSource final : public ByteSource {
         return -1;
       }
     }
-    return input_.read(data, n);
+    const long got = input_.read(data, n);
+    if (got > 0 && progress_) {
+      read_ += static_cast<std::uint64_t>(got);
+      if (!progress_(read_)) {
+        stopped_ = true;
+        return -1;
+      }
+    }
+    return got;
   }
   void interrupt() override { input_.interrupt(); }
   bool stopped() const { return stopped_; }
@@ -47,31 +58,11 @@ class CancellableSource final : public ByteSource {
 
   ByteSource& input_;
   const std::function<bool()>& cancelled_;
+  const std::function<bool(std::uint64_t)>& progress_;
+  std::uint64_t read_ = 0;
   bool stopped_ = false;
   bool asked_ = false;
   std::chrono::steady_clock::time_point last_;
-};
-
-// Tells the caller how many bytes have been read after each read.
-class CountingSource final : public ByteSource {
- public:
-  CountingSource(ByteSource& input,
-                 const std::function<void(std::uint64_t)>& progress)
-      : input_(input), progress_(progress) {}
-  long read(char* data, std::size_t n) override {
-    const long got = input_.read(data, n);
-    if (got > 0 && progress_) {
-      read_ += static_cast<std::uint64_t>(got);
-      progress_(read_);
-    }
-    return got;
-  }
-  void interrupt() override { input_.interrupt(); }
-
- private:
-  ByteSource& input_;
-  const std::function<void(std::uint64_t)>& progress_;
-  std::uint64_t read_ = 0;
 };
 
 // Where the sniffer's warning goes: to the caller's call.
@@ -105,8 +96,7 @@ unsigned threads_for(const Options& options, std::uint64_t size_hint) {
 
 StreamEnd run(ByteSource& input, ByteSink& output, const Options& options,
               std::uint64_t* lines, std::uint64_t size_hint) {
-  CancellableSource cancellable(input, options.cancelled);
-  CountingSource source(cancellable, options.progress);
+  CancellableSource source(input, options);
   StreamEnd end;
   if (options.looks_utf8 && !options.utf8) {
     VerdictSink verdict(options.looks_utf8);
@@ -115,7 +105,7 @@ StreamEnd run(ByteSource& input, ByteSink& output, const Options& options,
   } else {
     end = run_pipeline(source, output, options, lines, size_hint);
   }
-  if (cancellable.stopped()) throw Cancelled();
+  if (source.stopped()) throw Cancelled();
   return end;
 }
 
