@@ -49,9 +49,6 @@ from . import _uniform  # noqa: E402
 # interpreter ends their threads.
 _atexit.register(_uniform.stop_other_calls)
 
-__all__ = ["normalise", "normalise_many", "normalise_file", "normalise_stream",
-           "normalise_stream_to_file", "__version__"]
-
 __version__ = _uniform.__version__
 
 def normalise(text, *, encoding=None, threads=None):

@@ -1,27 +1,59 @@
+import array
 import os
-from typing import Iterable, List, Optional, Protocol, Union, overload
+from typing import Any, Callable, Iterable, Optional, Protocol, Union, overload
+
+import numpy
+import numpy.typing
 
 __version__: str
 
-_Buffer = Union[bytes, bytearray, memoryview]
+# The buffers read as raw bytes: those of one-byte items.
+_Buffer = Union[bytes, bytearray, memoryview, array.array[int],
+                numpy.typing.NDArray[numpy.uint8],
+                numpy.typing.NDArray[numpy.int8]]
 _Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
+_Progress = Optional[Callable[[int], object]]
 
 class _Reader(Protocol):
-    def read(self, n: int = ..., /) -> bytes: ...
+    def read(self, n: int, /) -> Optional[_Buffer]: ...
 
+class _ReaderInto(Protocol):
+    def readinto(self, buffer: memoryview, /) -> Optional[int]: ...
+
+# The sink is given memoryviews; typing.BinaryIO says it takes bytes.
 class _Writer(Protocol):
     def write(self, data: memoryview, /) -> Optional[int]: ...
 
+class _BytesWriter(Protocol):
+    def write(self, data: bytes, /) -> Any: ...
+
 @overload
-def normalise(text: str, *, encoding: Optional[str] = ..., threads: Optional[int] = ...) -> str: ...
+def normalise(text: str, *, encoding: Optional[str] = ...,
+              threads: Optional[int] = ...) -> str: ...
 @overload
-def normalise(text: _Buffer, *, encoding: Optional[str] = ..., threads: Optional[int] = ...) -> bytes: ...
-def normalise_many(texts: Iterable[Union[str, _Buffer]], *, encoding: Optional[str] = ...,
-                   threads: Optional[int] = ...) -> List[Union[str, bytes]]: ...
-def normalise_file(path: _Path, output: Optional[_Path] = ..., *, encoding: str = ...,
-                   threads: Optional[int] = ...) -> int: ...
-def normalise_stream(source: _Reader, sink: _Writer, *, encoding: str = ...,
-                     threads: Optional[int] = ...) -> int: ...
-def normalise_stream_to_file(source: _Reader, path: _Path, *, like: Optional[_Path] = ...,
-                             compresslevel: Optional[int] = ..., encoding: str = ...,
-                             threads: Optional[int] = ...) -> int: ...
+def normalise(text: _Buffer, *, encoding: Optional[str] = ...,
+              threads: Optional[int] = ...) -> bytes: ...
+# Each result is of its text's type: a list of one type gives a list of
+# that type, and the last overload is for a list of both.
+@overload
+def normalise_many(texts: Iterable[str], *, encoding: Optional[str] = ...,  # type: ignore[misc]
+                   threads: Optional[int] = ...) -> list[str]: ...
+@overload
+def normalise_many(texts: Iterable[_Buffer], *, encoding: Optional[str] = ...,  # type: ignore[misc]
+                   threads: Optional[int] = ...) -> list[bytes]: ...
+@overload
+def normalise_many(texts: Iterable[Union[str, _Buffer]], *,
+                   encoding: Optional[str] = ...,
+                   threads: Optional[int] = ...) -> list[Union[str, bytes]]: ...
+def normalise_file(path: _Path, output: Optional[_Path] = ..., *,
+                   encoding: str = ..., threads: Optional[int] = ...,
+                   progress: _Progress = ...) -> int: ...
+def normalise_stream(source: Union[_Reader, _ReaderInto],
+                     sink: Union[_Writer, _BytesWriter], *,
+                     encoding: str = ..., threads: Optional[int] = ...,
+                     progress: _Progress = ...) -> int: ...
+def normalise_stream_to_file(source: Union[_Reader, _ReaderInto], path: _Path, *,
+                             like: Optional[_Path] = ...,
+                             compresslevel: Optional[int] = ...,
+                             encoding: str = ..., threads: Optional[int] = ...,
+                             progress: _Progress = ...) -> int: ...

@@ -73,9 +73,47 @@ def test_strided_and_reversed_views_are_read_in_their_order():
     assert uniform.normalise(matrix.T) == uniform.normalise(matrix.T.tobytes())
 
 
-def test_wide_items_are_read_as_their_bytes():
-    words = array.array("H", [0x3120, 0x0a31])  # "1 1\n" on little-endian
-    assert uniform.normalise(words) == uniform.normalise(words.tobytes())
+# Buffers of one-byte items are read as bytes; any other format is refused,
+# its name in the message.
+BYTE_BUFFERS = [
+    np.frombuffer(b"x 1\n", dtype=np.uint8),
+    np.frombuffer(b"x 1\n", dtype=np.int8),
+    array.array("B", b"x 1\n"),
+    array.array("b", b"x 1\n"),
+    memoryview(b"x 1\n").cast("c"),
+    memoryview(b"x 1\n").cast("b"),
+]
+OTHER_BUFFERS = [
+    (np.array(["a 1", "b"], dtype=object), "'O'"),
+    (array.array("H", [0x3120, 0x0a31]), "'H'"),
+    (array.array("i", [1]), "'i'"),
+    (np.zeros(2, dtype=np.float64), "'d'"),
+    (np.array([b"a 1"], dtype="S3"), "'3s'"),
+    (np.array([b"a", b"1"], dtype="S1"), "'1s'"),
+    (memoryview(b"abcd").cast("I"), "'I'"),
+]
+
+
+@pytest.mark.parametrize("buffer", BYTE_BUFFERS)
+def test_buffers_of_bytes_are_read_as_bytes(buffer):
+    assert uniform.normalise(buffer) == b"x " + NB + b"\n"
+    assert uniform.normalise_many([buffer]) == [b"x " + NB + b"\n"]
+
+
+@pytest.mark.parametrize("buffer, format", OTHER_BUFFERS)
+def test_buffers_of_other_items_are_refused(buffer, format):
+    with pytest.raises(TypeError, match=f"format {format}"):
+        uniform.normalise(buffer)
+    with pytest.raises(TypeError, match=f"format {format}"):
+        uniform.normalise_many(["a", buffer])
+    # Not even a strided view of them gets through.
+    if isinstance(buffer, np.ndarray) and buffer.size > 1:
+        with pytest.raises(TypeError, match=f"format {format}"):
+            uniform.normalise(buffer[::-1])
+
+
+def test_a_count_of_threads_beyond_any_machine_is_every_core():
+    assert uniform.normalise("a 1", threads=2**64) == f"a {N}"
 
 
 def test_many_gives_each_text_its_own_result_in_order():
@@ -117,6 +155,10 @@ def test_long_texts_over_several_threads_give_the_same_bytes():
     (lambda: uniform.normalise("a", "utf-8"), TypeError),
     (lambda: uniform.normalise_many("abc"), TypeError),
     (lambda: uniform.normalise_many(b"abc"), TypeError),
+    (lambda: uniform.normalise_many(bytearray(b"abc")), TypeError),
+    (lambda: uniform.normalise_many(memoryview(b"abc")), TypeError),
+    (lambda: uniform.normalise("a", encoding="\udcff"), ValueError),
+    (lambda: uniform.normalise("a", threads=-2**70), ValueError),
     (lambda: uniform.normalise_many(12), TypeError),
     (lambda: uniform.normalise_many(["a", 1]), TypeError),
 ])
@@ -131,13 +173,34 @@ def test_version_is_the_projects():
     assert uniform.__version__ == top.read_text().strip()
 
 
-def test_help_shows_every_call():
+def test_help_shows_the_calls_and_the_version_alone():
     import pydoc
     text = pydoc.render_doc(uniform, renderer=pydoc.plaintext)
     for name in ("normalise", "normalise_many", "normalise_file",
                  "normalise_stream"):
         assert f"{name}(" in text
     assert "KeyboardInterrupt" in text
+    sections = [line for line in text.splitlines() if line.isupper()]
+    # The package's contents are __main__ (python3 -m uniform) and the
+    # extension; no data but the version.
+    assert sections == ["NAME", "DESCRIPTION", "PACKAGE CONTENTS",
+                        "FUNCTIONS", "VERSION", "FILE"]
+    functions = text.split("\nFUNCTIONS\n")[1].split("\nVERSION\n")[0]
+    assert [line.split("(")[0].strip() for line in functions.splitlines()
+            if line.startswith("    n")] == [
+        "normalise", "normalise_file", "normalise_many", "normalise_stream"]
+
+
+def test_a_subinterpreter_is_refused_at_once():
+    import subprocess
+    import sys
+    child = ("import _xxsubinterpreters as s\n"
+             "i = s.create()\n"
+             "s.run_string(i, 'import uniform')\n")
+    done = subprocess.run([sys.executable, "-c", child], capture_output=True,
+                          text=True, timeout=60)
+    assert "ImportError" in done.stderr
+    assert "main interpreter only" in done.stderr
 
 
 # Under a limit on the address space, a result that cannot be had.
