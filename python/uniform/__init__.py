@@ -55,8 +55,10 @@ def normalise(text, *, encoding=None, threads=None):
     """Return text with its sites, e-mails and numbers labelled.
 
     text: a ``str``, which gives a ``str``, or any bytes-like object
-    (``bytes``, ``bytearray``, ``memoryview``, a NumPy byte array), which
-    gives ``bytes``: Latin-1 unless ``encoding="utf-8"``.
+    (``bytes``, ``bytearray``, ``memoryview``, a NumPy array of ``uint8``
+    or ``int8``, ``array.array('B')``), which gives ``bytes``: Latin-1
+    unless ``encoding="utf-8"``. A buffer of other items (a NumPy
+    ``object`` array, ``array.array('H')``) is a ``TypeError``.
     encoding: how bytes are read and written, ``"latin-1"`` (the default)
     or ``"utf-8"``; a ``str`` is always read by its characters.
     threads: the most cores the call uses; ``None`` for all of them. A

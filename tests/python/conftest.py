@@ -6,6 +6,10 @@ import subprocess
 import pytest
 
 
+# The module as built with AddressSanitizer, its runtime preloaded.
+UNDER_ASAN = "libasan" in os.environ.get("LD_PRELOAD", "")
+
+
 def _program(variable):
     path = os.environ.get(variable)
     if not path:

@@ -218,6 +218,10 @@ except MemoryError:
 def test_no_memory_for_the_result_is_a_memory_error():
     import subprocess
     import sys
+    from conftest import UNDER_ASAN
+    if UNDER_ASAN:
+        pytest.skip("AddressSanitizer's shadow memory fits no limit on the "
+                    "address space")
     done = subprocess.run([sys.executable, "-c", MEMORY_CHILD],
                           capture_output=True, text=True)
     assert done.stdout == "MemoryError\n", done.stderr
