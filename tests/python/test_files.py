@@ -187,3 +187,26 @@ def test_stream_callbacks_and_their_exceptions():
         uniform.normalise_stream(io.BytesIO(TEXT), io.BytesIO(), threads=1.5)
 
 
+
+
+@pytest.mark.parametrize("text, encoding, warns", [
+    ("não é 12 vezes\n" * 1000, "latin-1", True),
+    ("não é 12 vezes\n" * 1000, "utf-8", False),
+    ("plain ascii 12\n" * 1000, "latin-1", False),
+])
+def test_utf8_input_of_a_latin1_call_warns_once(tmp_path, text, encoding,
+                                                warns):
+    import warnings
+    path = tmp_path / "in.txt"
+    path.write_bytes(text.encode("utf-8"))
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        uniform.normalise_file(path, encoding=encoding)
+    got = [w for w in caught if issubclass(w.category, UnicodeWarning)]
+    assert len(got) == (1 if warns else 0)
+    if warns:
+        assert str(path) in str(got[0].message)
+        assert got[0].filename == __file__
+    # The output is what it is without the warning.
+    assert (tmp_path / "in.txt.uniform").read_bytes() == uniform.normalise(
+        text.encode("utf-8"), encoding=encoding)
