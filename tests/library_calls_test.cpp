@@ -2,16 +2,20 @@
 // on files; their errors, their cancel and their bound on the output.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -183,6 +187,121 @@ TEST(NormaliseStream, ExceptionsOfCallbacksComeOut) {
                    [](const char*, std::size_t) { return true; }),
                Stop);
 }
+
+// Reads text in reads of at most 64 KiB, from whichever thread.
+class TextReader {
+ public:
+  explicit TextReader(std::string_view text) : rest_(text) {}
+  long operator()(char* data, std::size_t n) {
+    std::lock_guard lock(mutex_);
+    n = std::min({n, rest_.size(), std::size_t{1} << 16});
+    rest_.copy(data, n);
+    rest_.remove_prefix(n);
+    return static_cast<long>(n);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string_view rest_;
+};
+
+TEST(NormaliseStream, ProgressCountsEveryByteReadAndCanStop) {
+  const std::string text = big_text();
+  for (unsigned threads : {1u, 4u}) {
+    TextReader reader(text);
+    std::vector<std::uint64_t> seen;
+    uniform::Options options;
+    options.threads = threads;
+    options.progress = [&](std::uint64_t done) {
+      seen.push_back(done);  // one call at a time
+      return true;
+    };
+    std::string out;
+    uniform::normalise_stream(
+        std::ref(reader),
+        [&](const char* data, std::size_t n) {
+          out.append(data, n);
+          return true;
+        },
+        options);
+    EXPECT_EQ(out, uniform::normalise(text));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), text.size());
+    EXPECT_GE(seen.size(), text.size() >> 16);
+  }
+  TextReader reader(text);
+  uniform::Options options;
+  options.threads = 4;
+  std::uint64_t last = 0;
+  options.progress = [&](std::uint64_t done) {
+    last = done;
+    return done < text.size() / 2;
+  };
+  EXPECT_THROW(uniform::normalise_stream(
+                   std::ref(reader),
+                   [](const char*, std::size_t) { return true; }, options),
+               uniform::Cancelled);
+  EXPECT_GE(last, text.size() / 2);
+  EXPECT_LT(last, text.size());
+}
+
+TEST(NormaliseStream, Utf8InputOfALatin1CallIsToldOnce) {
+  std::string utf8;
+  for (int i = 0; i < 20000; ++i) utf8 += "n\xC3\xA3o \xC3\xA9 12\n";
+  const std::string latin1 = "n\xE3o \xE9 12\n";
+  struct Case {
+    std::string text;
+    bool utf8_call;
+    int told;
+  };
+  for (const Case& c :
+       {Case{utf8, false, 1}, Case{utf8, true, 0}, Case{latin1, false, 0}}) {
+    TextReader reader(c.text);
+    uniform::Options options;
+    options.utf8 = c.utf8_call;
+    int told = 0;
+    options.looks_utf8 = [&] { ++told; };
+    std::string out;
+    uniform::normalise_stream(
+        std::ref(reader),
+        [&](const char* data, std::size_t n) {
+          out.append(data, n);
+          return true;
+        },
+        options);
+    EXPECT_EQ(told, c.told);
+    EXPECT_EQ(out, c.utf8_call ? uniform::normalise_utf8(c.text)
+                               : uniform::normalise(c.text));
+  }
+}
+
+#ifdef __GLIBCXX__
+// A thread that the embedding program ends inside a callback (pthread_exit,
+// as Python ends one at its exit) stops the run: the unwind passes through
+// the pipeline's frames, and the call fails on the calling thread, not in
+// an abort.
+TEST(NormaliseStream, AWorkerEndedInACallbackStopsTheRun) {
+  const std::string text = big_text();
+  TextReader reader(text);
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<bool> ended{false};
+  const auto read = [&](char* data, std::size_t n) {
+    if (std::this_thread::get_id() != caller) {
+      ended = true;
+      ::pthread_exit(nullptr);
+    }
+    return reader(data, n);
+  };
+  uniform::Options options;
+  options.threads = 2;
+  EXPECT_THROW(
+      uniform::normalise_stream(
+          read, [](const char*, std::size_t) { return true; }, options),
+      uniform::FileError);
+  EXPECT_TRUE(ended);
+}
+#endif
 
 std::vector<std::string> names_in(const std::filesystem::path& dir) {
   std::vector<std::string> names;
