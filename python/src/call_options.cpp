@@ -98,6 +98,7 @@ namespace {
 // its exception kept in errors or, without errors, left pending.
 bool signalled(CallErrors* errors, bool stopped) {
   if (stopped) return true;
+  hold_signals_if_long();
   if (errors != nullptr && errors->failed()) return true;
   CallbackGil gil;
   if (!gil.held()) return true;

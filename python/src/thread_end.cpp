@@ -6,6 +6,7 @@
 #include <chrono>
 #include <initializer_list>
 #include <thread>
+#include <utility>
 
 namespace uniform::python {
 
@@ -48,9 +49,33 @@ bool stopped_for(unsigned long caller) {
 
 void note_main_thread(unsigned long ident) { main_thread.store(ident); }
 
-LibraryWork::LibraryWork() {
+namespace {
+
+thread_local LibraryWork* current_work = nullptr;
+
+// A call this long is one a person may stop with Ctrl-C.
+constexpr std::chrono::milliseconds long_call{5};
+
+}  // namespace
+
+LibraryWork::LibraryWork()
+    : main_thread_(PyThread_get_thread_ident() == main_thread.load()),
+      outer_(std::exchange(current_work, this)) {
+  if (!main_thread_) start_ = std::chrono::steady_clock::now();
   ++in_library;
-  if (PyThread_get_thread_ident() == main_thread.load()) return;
+}
+
+LibraryWork::~LibraryWork() {
+  if (held_) ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  current_work = outer_;
+  --in_library;
+}
+
+void LibraryWork::hold_signals_if_long() {
+  if (held_ || main_thread_ ||
+      std::chrono::steady_clock::now() - start_ < long_call) {
+    return;
+  }
   // As the library's own workers hold them (platform/posix_threads.cpp).
   sigset_t held;
   ::sigfillset(&held);
@@ -61,9 +86,8 @@ LibraryWork::LibraryWork() {
   held_ = ::pthread_sigmask(SIG_BLOCK, &held, &old_) == 0;
 }
 
-LibraryWork::~LibraryWork() {
-  if (held_) ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-  --in_library;
+void hold_signals_if_long() {
+  if (current_work != nullptr) current_work->hold_signals_if_long();
 }
 
 void set_finalising_here(bool finalising) { finalising_here = finalising; }

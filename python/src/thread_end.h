@@ -19,6 +19,7 @@
 #include <Python.h>
 #include <signal.h>
 
+#include <chrono>
 #include <utility>
 
 #ifdef __GLIBCXX__
@@ -50,20 +51,30 @@ bool stopped_for(unsigned long caller);
 void note_main_thread(unsigned long ident);
 
 // Around the library's work on the calling thread, without the GIL:
-// counted for stop_other_calls, and, on a thread other than the main one,
-// with the signals sent to the process held, so that Ctrl-C reaches the
-// main thread and wakes it wherever it waits (a join()).
+// counted for stop_other_calls. On a thread other than the main one, a
+// call that goes on past a few milliseconds holds the signals sent to the
+// process from then on (hold_signals_if_long, from its cancel checks), so
+// that Ctrl-C reaches the main thread and wakes it wherever it waits (a
+// join()); a short call costs no system call for it.
 class LibraryWork {
  public:
   LibraryWork();
   ~LibraryWork();
   LibraryWork(const LibraryWork&) = delete;
   LibraryWork& operator=(const LibraryWork&) = delete;
+  void hold_signals_if_long();
 
  private:
-  sigset_t old_{};
+  std::chrono::steady_clock::time_point start_;
+  bool main_thread_ = false;
   bool held_ = false;
+  sigset_t old_{};
+  LibraryWork* outer_ = nullptr;
 };
+
+// The calling thread's LibraryWork::hold_signals_if_long, if this thread
+// is in one; nothing on the library's own threads.
+void hold_signals_if_long();
 
 // Never returns: the thread sleeps until the process exits, as CPython
 // would end it.
