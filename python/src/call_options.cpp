@@ -117,9 +117,9 @@ Options call_options(bool utf8, unsigned threads, CallErrors* errors,
   options.utf8 = utf8;
   options.threads = threads;
   // The library asks every few milliseconds, and at once when a signal
-  // interrupts a read. Python's handlers run only on the main thread;
-  // elsewhere this is a no-op.
-  // For the calling thread: the library may ask on any of its threads.
+  // interrupts a read, from any of its threads. Python's handlers run on
+  // the main thread alone; elsewhere that part is a no-op. The exit stops
+  // the calls made on other threads than the exiting one.
   options.cancelled = [errors, caller = PyThread_get_thread_ident()] {
     return signalled(errors, stopped_for(caller));
   };

@@ -1,7 +1,6 @@
 #include "library/run.h"
 
 #include <chrono>
-#include <string_view>
 
 #include "io/utf8_sniffer.h"
 
