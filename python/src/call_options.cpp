@@ -190,26 +190,21 @@ void run_released(const std::function<void()>& work, CallErrors* errors) {
       failed = e;
     } catch (const std::length_error&) {
       thrown = std::make_exception_ptr(std::bad_alloc());
-#ifdef __GLIBCXX__
-    } catch (abi::__forced_unwind&) {
-      // The interpreter ended this thread in a callback. The library's
-      // frames have ended; those above hold Python objects and must not.
-      wait_for_exit();
-#endif
     } catch (...) {
       thrown = std::current_exception();
+      // A forced unwind, which has no exception_ptr: the interpreter ended
+      // this thread in a callback. The library's frames have ended; those
+      // above hold Python objects and must not.
+      if (!thrown) wait_for_exit();
     }
   }
   if (!may_call_python() || stopped_for(caller)) wait_for_exit();
-#ifdef __GLIBCXX__
   try {
     PyEval_RestoreThread(saved);
-  } catch (abi::__forced_unwind&) {
+  } catch (...) {
+    // Finalisation began since the look above: the same end.
     wait_for_exit();
   }
-#else
-  PyEval_RestoreThread(saved);
-#endif
   // A callback's exception, or the one that Ctrl-C's handler raised.
   if (errors != nullptr && errors->restore()) throw py::error_already_set();
   if (PyErr_Occurred()) throw py::error_already_set();

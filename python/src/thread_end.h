@@ -20,11 +20,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <exception>
 #include <utility>
-
-#ifdef __GLIBCXX__
-#include <cxxabi.h>
-#endif
 
 namespace uniform::python {
 
@@ -89,16 +86,13 @@ void mark_ended_here();
 // interpreter ends this thread meanwhile; the unwind goes on.
 template <class F>
 decltype(auto) through_end(F&& python) {
-#ifdef __GLIBCXX__
   try {
     return std::forward<F>(python)();
-  } catch (abi::__forced_unwind&) {
-    mark_ended_here();
+  } catch (...) {
+    // A forced unwind, unlike a C++ exception, has no exception_ptr.
+    if (!std::current_exception()) mark_ended_here();
     throw;
   }
-#else
-  return std::forward<F>(python)();
-#endif
 }
 
 // The GIL for a callback on any thread, the library's own among them.

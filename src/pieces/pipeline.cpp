@@ -9,10 +9,6 @@
 #include <mutex>
 #include <vector>
 
-#ifdef __GLIBCXX__
-#include <cxxabi.h>
-#endif
-
 #include "kernels/utf8_pieces.h"
 #include "pieces/crew.h"
 #include "pieces/piece_reader.h"
@@ -210,15 +206,13 @@ class Pipeline {
     try {
       while (one_piece(me)) {
       }
-#ifdef __GLIBCXX__
-    } catch (abi::__forced_unwind&) {
-      // The thread is being ended (pthread_exit from a callback, as Python
-      // ends a thread at its exit): the run stops, and the unwind goes on.
-      stop(nullptr);
-      throw;
-#endif
     } catch (...) {
-      stop(std::current_exception());
+      // A forced unwind (pthread_exit from a callback, as Python ends a
+      // thread at its exit) or another language's exception has no
+      // exception_ptr: the run stops, and it goes on.
+      const std::exception_ptr error = std::current_exception();
+      stop(error);
+      if (!error) throw;
     }
   }
 
