@@ -188,7 +188,8 @@ def test_help_shows_the_calls_and_the_version_alone():
     functions = text.split("\nFUNCTIONS\n")[1].split("\nVERSION\n")[0]
     assert [line.split("(")[0].strip() for line in functions.splitlines()
             if line.startswith("    n")] == [
-        "normalise", "normalise_file", "normalise_many", "normalise_stream"]
+        "normalise", "normalise_file", "normalise_many", "normalise_stream",
+        "normalise_stream_to_file"]
 
 
 def test_a_subinterpreter_is_refused_at_once():

@@ -185,13 +185,21 @@ def test_progress_through_a_wrapper_that_counts_reads():
     assert out.getvalue() == uniform.normalise(data)
 
 
-def test_progress_of_the_file_call(tmp_path):
+@pytest.mark.parametrize("call", ["normalise_file",
+                                  "normalise_stream_to_file"])
+def test_progress_of_the_file_calls(tmp_path, call):
     data = TEXT * 100000
     (tmp_path / "a.txt").write_bytes(data)
     seen = []
-    uniform.normalise_file(tmp_path / "a.txt", progress=seen.append)
+    if call == "normalise_file":
+        uniform.normalise_file(tmp_path / "a.txt", progress=seen.append)
+    else:
+        with open(tmp_path / "a.txt", "rb") as source:
+            uniform.normalise_stream_to_file(
+                source, tmp_path / "a.txt.uniform", progress=seen.append)
     assert seen == sorted(seen) and seen[-1] == len(data)
     assert len(seen) >= len(data) // (256 << 10)
+    assert (tmp_path / "a.txt.uniform").read_bytes() == uniform.normalise(data)
 
 
 def test_an_exception_from_progress_stops_the_call(tmp_path):
