@@ -43,6 +43,10 @@ def work():
         elif kind == "normalise_file":
             uniform.normalise_file(path, os.path.join(folder, "out.txt"),
                                    progress=lambda n: None)
+        elif kind == "normalise_stream_to_file":
+            with open(path, "rb") as source:
+                uniform.normalise_stream_to_file(
+                    source, os.path.join(folder, "out.txt"), threads=4)
 
 worker = threading.Thread(target=work, daemon=True)
 worker.start()
@@ -51,7 +55,7 @@ time.sleep(delay)
 """
 
 KINDS = ["stream", "normalise", "normalise threads=1", "normalise_many",
-         "normalise_file"]
+         "normalise_file", "normalise_stream_to_file"]
 
 
 def _input(tmp_path):
