@@ -25,6 +25,7 @@
 #include "library/text_batch.h"
 #include "platform/cores.h"
 #include "platform/threads.h"
+#include "thread_end.h"
 
 namespace py = pybind11;
 
@@ -118,7 +119,7 @@ class Workers {
       stopping_ = true;
     }
     work_.notify_all();
-    py::gil_scoped_release released;
+    const ReleasedGil released;
     for (platform::Thread& t : threads_) t.join();
   }
   unsigned started() const { return started_; }
@@ -133,7 +134,7 @@ class Workers {
 
   // Waits, without the GIL, until chunk is normalised.
   void wait(Chunk& chunk) {
-    py::gil_scoped_release released;
+    const ReleasedGil released;
     std::unique_lock lock(mutex_);
     done_.wait(lock, [&] { return chunk.done; });
   }
@@ -226,7 +227,7 @@ class GilPauses {
   void between_chunks() {
     const auto now = std::chrono::steady_clock::now();
     if (now - last_ >= std::chrono::milliseconds(5)) {
-      py::gil_scoped_release released;
+      const ReleasedGil released;
       std::this_thread::sleep_for(std::chrono::microseconds(50));
       last_ = std::chrono::steady_clock::now();
     }

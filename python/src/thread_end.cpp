@@ -102,6 +102,16 @@ bool ended_here() { return ended; }
 
 void mark_ended_here() { ended = true; }
 
+ReleasedGil::~ReleasedGil() {
+  if (!may_call_python()) wait_for_exit();
+  try {
+    PyEval_RestoreThread(saved_);
+  } catch (...) {
+    // A forced unwind: finalisation began since the look above.
+    wait_for_exit();
+  }
+}
+
 CallbackGil::CallbackGil() {
   if (!may_call_python()) return;
   state_ = through_end([] { return PyGILState_Ensure(); });

@@ -110,6 +110,21 @@ class CallbackGil {
   bool held_ = false;
 };
 
+// The GIL let go for the scope, as pybind11::gil_scoped_release does, but
+// taken back in a way the interpreter's exit cannot turn into an abort:
+// once the interpreter is ending, or if it ends this thread in the take,
+// the thread waits for the process to end instead (wait_for_exit).
+class ReleasedGil {
+ public:
+  ReleasedGil() : saved_(PyEval_SaveThread()) {}
+  ~ReleasedGil();
+  ReleasedGil(const ReleasedGil&) = delete;
+  ReleasedGil& operator=(const ReleasedGil&) = delete;
+
+ private:
+  PyThreadState* saved_;
+};
+
 // A reference owned for the length of a callback: let go of unless the
 // interpreter has ended the thread.
 class Ref {
