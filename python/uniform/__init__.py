@@ -92,9 +92,6 @@ def normalise_many(texts, *, encoding=None, threads=None):
     A single text (a ``str`` or a bytes-like object) is refused with
     ``TypeError``: its characters or bytes are not texts.
     """
-    if isinstance(texts, (str, bytes, bytearray, memoryview)):
-        raise TypeError("normalise_many takes an iterable of texts, not a "
-                        f"single {type(texts).__name__}: use normalise")
     return _uniform.normalise_many(texts, encoding=encoding, threads=threads)
 
 

@@ -34,17 +34,24 @@ def normalise(text: str, *, encoding: Optional[str] = ...,
 def normalise(text: _Buffer, *, encoding: Optional[str] = ...,
               threads: Optional[int] = ...) -> bytes: ...
 # Each result is of its text's type: a list of one type gives a list of
-# that type, and the last overload is for a list of both.
+# that type, and the last overload is for a list of several.
 @overload
 def normalise_many(texts: Iterable[str], *, encoding: Optional[str] = ...,  # type: ignore[misc]
                    threads: Optional[int] = ...) -> list[str]: ...
 @overload
 def normalise_many(texts: Iterable[_Buffer], *, encoding: Optional[str] = ...,  # type: ignore[misc]
                    threads: Optional[int] = ...) -> list[bytes]: ...
+# A missing value (None, a float NaN, pandas.NA) comes back as it went in.
 @overload
-def normalise_many(texts: Iterable[Union[str, _Buffer]], *,
+def normalise_many(texts: Iterable[Optional[str]], *, encoding: Optional[str] = ...,  # type: ignore[misc]
+                   threads: Optional[int] = ...) -> list[Optional[str]]: ...
+@overload
+def normalise_many(texts: Iterable[Optional[_Buffer]], *, encoding: Optional[str] = ...,  # type: ignore[misc]
+                   threads: Optional[int] = ...) -> list[Optional[bytes]]: ...
+@overload
+def normalise_many(texts: Iterable[Union[str, _Buffer, None, float]], *,
                    encoding: Optional[str] = ...,
-                   threads: Optional[int] = ...) -> list[Union[str, bytes]]: ...
+                   threads: Optional[int] = ...) -> list[Union[str, bytes, None, float]]: ...
 def normalise_file(path: _Path, output: Optional[_Path] = ..., *,
                    encoding: str = ..., threads: Optional[int] = ...,
                    progress: _Progress = ...) -> int: ...

@@ -18,7 +18,9 @@ text: str = uniform.normalise("ligue 12")
 data: bytes = uniform.normalise(memoryview(b"ligue 12"))
 from_numpy: bytes = uniform.normalise(np.frombuffer(b"1", dtype=np.int8))
 from_array: bytes = uniform.normalise(array.array("b", b"1"))
-mixed: list[str | bytes] = uniform.normalise_many(["a", b"b"])
+mixed: list[str | bytes | None | float] = uniform.normalise_many(["a", b"b"])
+gaps: list[str | None] = uniform.normalise_many(["a", None])
+raw_gaps: list[bytes | None] = uniform.normalise_many([b"a", None])
 
 
 def copy(source: BinaryIO, sink: BinaryIO) -> int:
