@@ -9,6 +9,11 @@ import pytest
 # The module as built with AddressSanitizer, its runtime preloaded.
 UNDER_ASAN = "libasan" in os.environ.get("LD_PRELOAD", "")
 
+# For a test that holds a child to a limit on its address space.
+limits_address_space = pytest.mark.skipif(
+    UNDER_ASAN, reason="AddressSanitizer's shadow memory fits no limit on "
+    "the address space")
+
 
 def _program(variable):
     path = os.environ.get(variable)

@@ -8,6 +8,7 @@ import sys
 import pytest
 
 import uniform
+from conftest import limits_address_space
 
 TOKENS = [b"www", b"ftp", b"http", b"@", b"1", b"9", b"a", b"Z", b"\xe3",
           b"/", b":", b",", b".", b" ", b" ", b"\n", b"\0", b"\r", b"\xc3",
@@ -77,6 +78,7 @@ print("ok")
 """
 
 
+@limits_address_space
 @pytest.mark.parametrize("kind", ["bytes", "str"])
 def test_300_mib_under_a_1200_mib_address_space_limit(kind):
     done = subprocess.run([sys.executable, "-c", LIMIT_CHILD, kind],

@@ -7,6 +7,7 @@ import numpy as np
 import pytest
 
 import uniform
+from conftest import limits_address_space
 
 N = "NÚMERO"
 NB = N.encode("latin-1")
@@ -216,13 +217,10 @@ except MemoryError:
 """
 
 
+@limits_address_space
 def test_no_memory_for_the_result_is_a_memory_error():
     import subprocess
     import sys
-    from conftest import UNDER_ASAN
-    if UNDER_ASAN:
-        pytest.skip("AddressSanitizer's shadow memory fits no limit on the "
-                    "address space")
     done = subprocess.run([sys.executable, "-c", MEMORY_CHILD],
                           capture_output=True, text=True)
     assert done.stdout == "MemoryError\n", done.stderr
