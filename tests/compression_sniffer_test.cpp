@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/chunk_source.h"
 #include "support/compressed_texts.h"
 
 namespace {
@@ -18,26 +19,7 @@ using test_support::not_compressed;
 using uniform::Compression;
 using uniform::CompressionSniffer;
 
-// Hands out at most `most` bytes a read, then the end, or a failure in its
-// place.
-class ChunkSource final : public uniform::ByteSource {
- public:
-  ChunkSource(std::string bytes, std::size_t most, bool fail_at_end = false)
-      : bytes_(std::move(bytes)), most_(most), fail_at_end_(fail_at_end) {}
-  long read(char* data, std::size_t n) override {
-    if (at_ == bytes_.size()) return fail_at_end_ ? -1 : 0;
-    n = std::min({n, most_, bytes_.size() - at_});
-    bytes_.copy(data, n, at_);
-    at_ += n;
-    return static_cast<long>(n);
-  }
-
- private:
-  std::string bytes_;
-  std::size_t most_;
-  bool fail_at_end_;
-  std::size_t at_ = 0;
-};
+using test_support::ChunkSource;
 
 struct Watched {
   std::string bytes;               // all that the reads gave

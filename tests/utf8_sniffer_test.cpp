@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/chunk_source.h"
+
 namespace {
 
 // Whether window, the first bytes of an input, looks like UTF-8 text.
@@ -220,31 +222,7 @@ TEST(LooksLikeUtf8, NoLatin1FixtureOfTheRepository) {
   EXPECT_GE(files, 8u);
 }
 
-// Hands out at most `most` bytes a read, then the end, or a failure in its
-// place; counts the reads and the interrupts.
-class ChunkSource final : public uniform::ByteSource {
- public:
-  ChunkSource(std::string bytes, std::size_t most, bool fail_at_end = false)
-      : bytes_(std::move(bytes)), most_(most), fail_at_end_(fail_at_end) {}
-  long read(char* data, std::size_t n) override {
-    ++reads;
-    if (at_ == bytes_.size()) return fail_at_end_ ? -1 : 0;
-    n = std::min({n, most_, bytes_.size() - at_});
-    bytes_.copy(data, n, at_);
-    at_ += n;
-    return static_cast<long>(n);
-  }
-  void interrupt() override { ++interrupts; }
-
-  int reads = 0;
-  int interrupts = 0;
-
- private:
-  std::string bytes_;
-  std::size_t most_;
-  bool fail_at_end_;
-  std::size_t at_ = 0;
-};
+using test_support::ChunkSource;
 
 struct Watched {
   std::string bytes;     // all the reads gave, "<error>" for a failed one
