@@ -205,10 +205,23 @@ class TextReader {
   std::string_view rest_;
 };
 
+// All that a stream call over `text` writes.
+std::string streamed(std::string_view text, const uniform::Options& options) {
+  TextReader reader(text);
+  std::string out;
+  uniform::normalise_stream(
+      std::ref(reader),
+      [&](const char* data, std::size_t n) {
+        out.append(data, n);
+        return true;
+      },
+      options);
+  return out;
+}
+
 TEST(NormaliseStream, ProgressCountsEveryByteReadAndCanStop) {
   const std::string text = big_text();
   for (unsigned threads : {1u, 4u}) {
-    TextReader reader(text);
     std::vector<std::uint64_t> seen;
     uniform::Options options;
     options.threads = threads;
@@ -216,15 +229,7 @@ TEST(NormaliseStream, ProgressCountsEveryByteReadAndCanStop) {
       seen.push_back(done);  // one call at a time
       return true;
     };
-    std::string out;
-    uniform::normalise_stream(
-        std::ref(reader),
-        [&](const char* data, std::size_t n) {
-          out.append(data, n);
-          return true;
-        },
-        options);
-    EXPECT_EQ(out, uniform::normalise(text));
+    EXPECT_EQ(streamed(text, options), uniform::normalise(text));
     ASSERT_FALSE(seen.empty());
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_EQ(seen.back(), text.size());
@@ -257,19 +262,11 @@ TEST(NormaliseStream, Utf8InputOfALatin1CallIsToldOnce) {
   };
   for (const Case& c :
        {Case{utf8, false, 1}, Case{utf8, true, 0}, Case{latin1, false, 0}}) {
-    TextReader reader(c.text);
     uniform::Options options;
     options.utf8 = c.utf8_call;
     int told = 0;
     options.looks_utf8 = [&] { ++told; };
-    std::string out;
-    uniform::normalise_stream(
-        std::ref(reader),
-        [&](const char* data, std::size_t n) {
-          out.append(data, n);
-          return true;
-        },
-        options);
+    const std::string out = streamed(c.text, options);
     EXPECT_EQ(told, c.told);
     EXPECT_EQ(out, c.utf8_call ? uniform::normalise_utf8(c.text)
                                : uniform::normalise(c.text));
