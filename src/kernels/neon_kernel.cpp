@@ -161,15 +161,108 @@ struct Neon {
 
 static_assert(simd_scanner::Utf8SimdLayer<Neon>);
 
-// The shared scanner over the layer, but for the zero bytes: it keeps a
-// mask of them, four registers that NEON's 32 hold only by spilling them in
-// the loop; here the least byte seen so far is one register, three
-// minimums and one more a block.
+// The first look at a block by nibble tables, as the letter set is found:
+// a byte's two entries in the first pair of tables share a bit when it may
+// start a trigger, and its two in the second pair when it may follow one.
+// The second pair is the first shifted a bit down, so that a byte's bit
+// for the second of a pair of bytes meets the byte before's bit for the
+// first, and has the top two bits set, so that digits and '@' (the top two
+// bits of the first pair) need nothing after them.
+namespace first_look {
+
+struct Class {
+  std::uint8_t bit;
+  std::uint16_t high, low;  // sets of nibbles
+};
+
+// Bits 2 and 5 stay empty: each is the bit of the second byte that meets a
+// first byte's bit 1 or 4, which must meet nothing.
+inline constexpr std::uint8_t ww = 1u << 0, ft_ht = 1u << 3;
+inline constexpr std::array<Class, 6> classes = {{
+    {0, nibble_classes::nibbles(7, 7), nibble_classes::nibbles(7, 7)},  // w.
+    {1, nibble_classes::nibbles(7, 7), nibble_classes::nibbles(7, 7)},  // .w
+    {3, nibble_classes::nibbles(6, 6),                                  // f, h.
+     std::uint16_t(nibble_classes::nibbles(6, 6) |
+                   nibble_classes::nibbles(8, 8))},
+    {4, nibble_classes::nibbles(7, 7), nibble_classes::nibbles(4, 4)},  // .t
+    {6, nibble_classes::nibbles(4, 4), nibble_classes::nibbles(0, 0)},  // '@'
+    {7, nibble_classes::nibbles(3, 3), nibble_classes::nibbles(0, 9)},  // 0-9
+}};
+
+constexpr std::array<std::uint8_t, 16> table(bool high, bool second) {
+  std::array<std::uint8_t, 16> t{};
+  for (const Class& c : classes) {
+    const std::uint16_t set = high ? c.high : c.low;
+    for (unsigned i = 0; i < 16; ++i) {
+      if (set >> i & 1) t[i] = std::uint8_t(t[i] | 1u << c.bit);
+    }
+  }
+  if (second) {
+    for (std::uint8_t& e : t) e = std::uint8_t(e >> 1 | 0xC0);
+  }
+  return t;
+}
+
+alignas(16) inline constexpr std::array<std::uint8_t, 16> low_first =
+    table(false, false);
+alignas(16) inline constexpr std::array<std::uint8_t, 16> high_first =
+    table(true, false);
+alignas(16) inline constexpr std::array<std::uint8_t, 16> low_second =
+    table(false, true);
+alignas(16) inline constexpr std::array<std::uint8_t, 16> high_second =
+    table(true, true);
+
+constexpr std::uint8_t look(unsigned first, unsigned second) {
+  return low_first[first & 15] & high_first[first >> 4] &
+         low_second[second & 15] & high_second[second >> 4];
+}
+
+// Every pair of bytes, against the rules that the shared scanner spells
+// out (simd_scanner.h): the tables cannot drift from them.
+constexpr bool tables_match_rules() {
+  for (unsigned a = 0; a < 256; ++a) {
+    for (unsigned b = 0; b < 256; ++b) {
+      const bool site =
+          (a == 'w' && b == 'w') || ((a == 'f' || a == 'h') && b == 't');
+      const bool trigger = site ||
+                           rules::is_digit(static_cast<unsigned char>(a)) ||
+                           a == static_cast<unsigned char>(rules::at_sign);
+      if ((look(a, b) != 0) != trigger) return false;
+      if (((look(a, b) & (ww | ft_ht)) != 0) != site) return false;
+    }
+  }
+  return true;
+}
+static_assert(simd_scanner::spelt_out_rules_hold() && tables_match_rules());
+
+}  // namespace first_look
+
+// The shared scanner over the layer, but for the first look and the zero
+// bytes. The first look says only whether there is a trigger, which is all
+// that the loop asks of it: the tables above, with no mask built, the
+// bytes of the four registers brought together by ORs into two 64-bit
+// halves. The shared scanner keeps a mask of the zero bytes, four
+// registers that NEON's 32 hold only by spilling them in the loop; here the
+// least byte seen so far is one register, three minimums and one more a
+// block.
 class NeonScanner {
  public:
   block_kernel::TriggerMasks triggers(const unsigned char* p) {
-    note_zeros(p);
-    return masks_.first_look(p);
+    const uint8x16x4_t v0 = vld4q_u8(p), v1 = vld4q_u8(p + 1);
+    least_ = vminq_u8(least_, vminq_u8(vminq_u8(v0.val[0], v0.val[1]),
+                                       vminq_u8(v0.val[2], v0.val[3])));
+    uint8x16_t any = vdupq_n_u8(0);
+    for (int i = 0; i < 4; ++i) {
+      any = vorrq_u8(any,
+                     vandq_u8(looked_up(low_first_, high_first_, v0.val[i]),
+                              looked_up(low_second_, high_second_, v1.val[i])));
+    }
+    const uint64x2_t halves = vreinterpretq_u64_u8(any);
+    const std::uint64_t found =
+        vgetq_lane_u64(halves, 0) | vgetq_lane_u64(halves, 1);
+    constexpr std::uint64_t sites =
+        0x0101010101010101u * (first_look::ww | first_look::ft_ht);
+    return {found, (found & sites) != 0};
   }
   word_bits::BlockMasks masks(const unsigned char* p, bool maybe_sites) const {
     return masks_.masks(p, maybe_sites);
@@ -187,9 +280,22 @@ class NeonScanner {
   static void copy64(char* to, const char* from) { Neon::copy64(to, from); }
 
  private:
+  uint8x16_t looked_up(uint8x16_t low, uint8x16_t high, uint8x16_t v) const {
+    return vandq_u8(vqtbl1q_u8(low, vandq_u8(v, nibble_)),
+                    vqtbl1q_u8(high, vshrq_n_u8(v, 4)));
+  }
+  static uint8x16_t table(const std::array<std::uint8_t, 16>& t) {
+    return kept(vld1q_u8(t.data()));
+  }
+
   Neon simd_;
   simd_scanner::SimdScanner<Neon> masks_;
   uint8x16_t least_ = vdupq_n_u8(0xFF);
+  uint8x16_t nibble_ = kept(vdupq_n_u8(0x0F));
+  uint8x16_t low_first_ = table(first_look::low_first),
+             high_first_ = table(first_look::high_first),
+             low_second_ = table(first_look::low_second),
+             high_second_ = table(first_look::high_second);
 };
 static_assert(block_kernel::Utf8BlockScanner<NeonScanner>);
 static_assert(label_lists::ListScanner<NeonScanner>);
