@@ -161,66 +161,45 @@ struct Neon {
 
 static_assert(simd_scanner::Utf8SimdLayer<Neon>);
 
-// The first look at a block by nibble tables, as the letter set is found:
-// a byte's two entries in the first pair of tables share a bit when it may
-// start a trigger, and its two in the second pair when it may follow one.
-// The second pair is the first shifted a bit down, so that a byte's bit
-// for the second of a pair of bytes meets the byte before's bit for the
-// first, and has the top two bits set, so that digits and '@' (the top two
-// bits of the first pair) need nothing after them.
+// The first look at a block, by a table of the bytes 0x30 to 0x7F, 64 of
+// them in one four-register look-up and the last 16 in a second. A byte's
+// entry has a bit for each way it may start a trigger: digits and '@' in
+// the top two bits, which need nothing after them, and bits for the first
+// byte of a site's pair that meet the bits for its second in the next
+// byte's entry shifted a bit down. Bits 2 and 5 stay empty: each, shifted
+// down, would meet a first byte's bit 1 or 4, which must meet nothing.
 namespace first_look {
 
-struct Class {
-  std::uint8_t bit;
-  std::uint16_t high, low;  // sets of nibbles
-};
-
-// Bits 2 and 5 stay empty: each is the bit of the second byte that meets a
-// first byte's bit 1 or 4, which must meet nothing.
 inline constexpr std::uint8_t ww = 1u << 0, ft_ht = 1u << 3;
-inline constexpr std::array<Class, 6> classes = {{
-    {0, nibble_classes::nibbles(7, 7), nibble_classes::nibbles(7, 7)},  // w.
-    {1, nibble_classes::nibbles(7, 7), nibble_classes::nibbles(7, 7)},  // .w
-    {3, nibble_classes::nibbles(6, 6),                                  // f, h.
-     std::uint16_t(nibble_classes::nibbles(6, 6) |
-                   nibble_classes::nibbles(8, 8))},
-    {4, nibble_classes::nibbles(7, 7), nibble_classes::nibbles(4, 4)},  // .t
-    {6, nibble_classes::nibbles(4, 4), nibble_classes::nibbles(0, 0)},  // '@'
-    {7, nibble_classes::nibbles(3, 3), nibble_classes::nibbles(0, 9)},  // 0-9
-}};
+inline constexpr unsigned first_byte = 0x30;
 
-constexpr std::array<std::uint8_t, 16> table(bool high, bool second) {
-  std::array<std::uint8_t, 16> t{};
-  for (const Class& c : classes) {
-    const std::uint16_t set = high ? c.high : c.low;
-    for (unsigned i = 0; i < 16; ++i) {
-      if (set >> i & 1) t[i] = std::uint8_t(t[i] | 1u << c.bit);
-    }
-  }
-  if (second) {
-    for (std::uint8_t& e : t) e = std::uint8_t(e >> 1 | 0xC0);
-  }
+constexpr std::uint8_t entry(unsigned b) {
+  std::uint8_t e = 0;
+  if (b == 'w') e |= ww | ww << 1;
+  if (b == 'f' || b == 'h') e |= ft_ht;
+  if (b == 't') e |= ft_ht << 1;
+  if (b == static_cast<unsigned char>(rules::at_sign)) e |= 1u << 6;
+  if (rules::is_digit(static_cast<unsigned char>(b))) e |= 1u << 7;
+  return e;
+}
+
+alignas(16) inline constexpr auto table = [] {
+  std::array<std::uint8_t, 80> t{};
+  for (unsigned i = 0; i < t.size(); ++i) t[i] = entry(first_byte + i);
   return t;
+}();
+
+// What the look finds for the byte a followed by b.
+constexpr std::uint8_t look(unsigned a, unsigned b) {
+  return std::uint8_t(entry(a) & (entry(b) >> 1 | 0xC0));
 }
 
-alignas(16) inline constexpr std::array<std::uint8_t, 16> low_first =
-    table(false, false);
-alignas(16) inline constexpr std::array<std::uint8_t, 16> high_first =
-    table(true, false);
-alignas(16) inline constexpr std::array<std::uint8_t, 16> low_second =
-    table(false, true);
-alignas(16) inline constexpr std::array<std::uint8_t, 16> high_second =
-    table(true, true);
-
-constexpr std::uint8_t look(unsigned first, unsigned second) {
-  return low_first[first & 15] & high_first[first >> 4] &
-         low_second[second & 15] & high_second[second >> 4];
-}
-
-// Every pair of bytes, against the rules that the shared scanner spells
-// out (simd_scanner.h): the tables cannot drift from them.
-constexpr bool tables_match_rules() {
+// Every byte and every pair of bytes, against the rules that the shared
+// scanner spells out (simd_scanner.h): the table cannot drift from them.
+constexpr bool table_matches_rules() {
   for (unsigned a = 0; a < 256; ++a) {
+    if (entry(a) != 0 && (a < first_byte || a >= first_byte + table.size()))
+      return false;
     for (unsigned b = 0; b < 256; ++b) {
       const bool site =
           (a == 'w' && b == 'w') || ((a == 'f' || a == 'h') && b == 't');
@@ -233,7 +212,7 @@ constexpr bool tables_match_rules() {
   }
   return true;
 }
-static_assert(simd_scanner::spelt_out_rules_hold() && tables_match_rules());
+static_assert(simd_scanner::spelt_out_rules_hold() && table_matches_rules());
 
 }  // namespace first_look
 
@@ -248,14 +227,24 @@ static_assert(simd_scanner::spelt_out_rules_hold() && tables_match_rules());
 class NeonScanner {
  public:
   block_kernel::TriggerMasks triggers(const unsigned char* p) {
-    const uint8x16x4_t v0 = vld4q_u8(p), v1 = vld4q_u8(p + 1);
-    least_ = vminq_u8(least_, vminq_u8(vminq_u8(v0.val[0], v0.val[1]),
-                                       vminq_u8(v0.val[2], v0.val[3])));
+    const uint8x16x4_t v = vld4q_u8(p);
+    least_ = vminq_u8(least_, vminq_u8(vminq_u8(v.val[0], v.val[1]),
+                                       vminq_u8(v.val[2], v.val[3])));
+    // Register r + 1 holds the bytes after those of register r; after
+    // those of register 3 come those of register 0 one lane on, with the
+    // block's next byte.
+    const uint8x16_t after_last = vld4q_u8(p + 1).val[3];
+    uint8x16_t entries[5];
+    // Four consecutive registers, which the compiler keeps for the loop
+    // only by moving them about: a load a block costs less.
+    const uint8x16x4_t low = vld1q_u8_x4(first_look::table.data());
+    for (int r = 0; r < 4; ++r) entries[r] = entry(low, v.val[r]);
+    entries[4] = entry(low, after_last);
     uint8x16_t any = vdupq_n_u8(0);
-    for (int i = 0; i < 4; ++i) {
-      any = vorrq_u8(any,
-                     vandq_u8(looked_up(low_first_, high_first_, v0.val[i]),
-                              looked_up(low_second_, high_second_, v1.val[i])));
+    for (int r = 0; r < 4; ++r) {
+      any = vorrq_u8(
+          any, vandq_u8(entries[r],
+                        vorrq_u8(vshrq_n_u8(entries[r + 1], 1), top_two_)));
     }
     const uint64x2_t halves = vreinterpretq_u64_u8(any);
     const std::uint64_t found =
@@ -280,22 +269,22 @@ class NeonScanner {
   static void copy64(char* to, const char* from) { Neon::copy64(to, from); }
 
  private:
-  uint8x16_t looked_up(uint8x16_t low, uint8x16_t high, uint8x16_t v) const {
-    return vandq_u8(vqtbl1q_u8(low, vandq_u8(v, nibble_)),
-                    vqtbl1q_u8(high, vshrq_n_u8(v, 4)));
+  uint8x16_t entry(const uint8x16x4_t& low, uint8x16_t v) const {
+    return vqtbx1q_u8(vqtbl4q_u8(low, vsubq_u8(v, first_byte_)), table_high_,
+                      veorq_u8(v, last_byte_));
   }
-  static uint8x16_t table(const std::array<std::uint8_t, 16>& t) {
-    return kept(vld1q_u8(t.data()));
+  static uint8x16_t kept_load(const std::uint8_t* t) {
+    return kept(vld1q_u8(t));
   }
 
   Neon simd_;
   simd_scanner::SimdScanner<Neon> masks_;
   uint8x16_t least_ = vdupq_n_u8(0xFF);
-  uint8x16_t nibble_ = kept(vdupq_n_u8(0x0F));
-  uint8x16_t low_first_ = table(first_look::low_first),
-             high_first_ = table(first_look::high_first),
-             low_second_ = table(first_look::low_second),
-             high_second_ = table(first_look::high_second);
+  uint8x16_t table_high_ = kept_load(&first_look::table[64]);
+  uint8x16_t first_byte_ = kept(vdupq_n_u8(first_look::first_byte));
+  // XOR with it takes 0x70 to 0x7F to the second table's 0 to 15.
+  uint8x16_t last_byte_ = kept(vdupq_n_u8(first_look::first_byte + 64));
+  uint8x16_t top_two_ = kept(vdupq_n_u8(0xC0));
 };
 static_assert(block_kernel::Utf8BlockScanner<NeonScanner>);
 static_assert(label_lists::ListScanner<NeonScanner>);
