@@ -279,16 +279,25 @@ TEST(NormaliseStream, Utf8InputOfALatin1CallIsToldOnce) {
 // the pipeline's frames, and the call fails on the calling thread, not in
 // an abort.
 TEST(NormaliseStream, AWorkerEndedInACallbackStopsTheRun) {
-  const std::string text = big_text();
-  TextReader reader(text);
+  // The input goes on until the other thread has had a read, which a
+  // finite text does not promise: the calling thread may read it all.
+  // Past 1 GiB it ends, and the test fails rather than hang.
+  const std::string line = "linha 1 www.x\n";
+  std::uint64_t given = 0;
   const std::thread::id caller = std::this_thread::get_id();
   std::atomic<bool> ended{false};
-  const auto read = [&](char* data, std::size_t n) {
+  const auto read = [&](char* data, std::size_t n) -> long {
     if (std::this_thread::get_id() != caller) {
       ended = true;
       ::pthread_exit(nullptr);
     }
-    return reader(data, n);
+    if (given >= (std::uint64_t{1} << 30)) return 0;
+    n = std::min<std::size_t>(n, 1 << 16) / line.size() * line.size();
+    for (std::size_t at = 0; at < n; at += line.size()) {
+      line.copy(data + at, line.size());
+    }
+    given += n;
+    return static_cast<long>(n);
   };
   uniform::Options options;
   options.threads = 2;
