@@ -1,4 +1,5 @@
 // uniform FILE: writes FILE.uniform with sites, e-mails and numbers replaced.
+#include "console.h"
 #include "io/byte_writer.h"
 #include "io/text_mode.h"
 #include "platform/process.h"
@@ -13,7 +14,7 @@ int run(int argc, char** argv, uniform::ByteSink& console,
         uniform::ByteSink& warnings) {
   if (argc < 2) {
     uniform::ByteWriter out(console);
-    out.write("\tERROR: no input file given (usage: uniform FILE)\n");
+    uniform::write_error_line(out, uniform::no_input_error);
     out.flush();
     return uniform::exit_failure;
   }

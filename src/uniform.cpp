@@ -1,122 +1,59 @@
 #include "uniform.h"
 
 #include <new>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "console.h"
 #include "io/byte_writer.h"
 #include "io/compression_sniffer.h"
-#include "io/text_mode.h"
-#include "io/utf8_sniffer.h"
-#include "pieces/pipeline.h"
-#include "platform/file_id.h"
-#include "platform/input.h"
-#include "platform/output.h"
+#include "library/file_messages.h"
+#include "library/normalise_file.h"
 #include "platform/standard_streams.h"
-#include "platform/text_mode.h"
+#include "uniform/normalise.h"
 
 namespace uniform {
 
 namespace {
 
-constexpr std::string_view output_suffix = ".uniform";
-
-// The files as the platform's text streams show them. The input is judged
-// as the run reads it, on the way to the first piece: its signature as the
-// file holds it, and whether it is UTF-8 after the text stream (a 0x1A
-// ends what is read). Both look at less than a piece, so a warning comes
-// before the first progress line.
-StreamEnd run_files(ByteSource& input, ByteSink& output, ByteWriter& console,
-                    ByteSink& warnings, std::string_view filename) {
-  CompressionSniffer raw(input, [&](const Compression& format) {
-    // One write of the whole line, as for the UTF-8 warning.
-    const std::string line = compression_warning(filename, format);
-    static_cast<void>(warnings.write(line.data(), line.size()));
-  });
-  if constexpr (platform::text_mode) {
-    TextModeSource text_input(raw);
-    Utf8Sniffer sniffed(text_input, warnings, utf8_warning(filename));
-    TextModeSink text_output(output);
-    return normalise_stream(sniffed, text_output, &console);
-  } else {
-    Utf8Sniffer sniffed(raw, warnings, utf8_warning(filename));
-    return normalise_stream(sniffed, output, &console);
-  }
-}
-
-int fail(ByteWriter& console, std::string_view what, std::string_view path,
-         std::string_view detail = {}) {
-  write_error_line(console, what, path, detail);
+int fail(ByteWriter& console, std::string_view failed, std::string_view path,
+         std::string_view reason) {
+  write_error_line(console, failed, path, reason);
   console.flush();
   return exit_failure;
 }
 
-std::string_view stream_name(platform::StandardStream stream) {
-  return stream == platform::StandardStream::output ? ": it is standard output"
-                                                    : ": it is standard error";
+int fail(ByteWriter& console, const FileError& error) {
+  const library::StepMessage message = library::message_of(error.step());
+  return fail(console, message.failed, error.path(), message.reason);
 }
 
-// A run that would write into its own standard output or standard error
-// is refused before any work. The line goes to the other of the two, so
-// that the file is left as it was, and nowhere when both are that file.
-int refuse(ByteWriter& console, ByteSink& warnings, std::string_view what,
-           std::string_view path, platform::StandardStream stream,
-           const platform::FileId& id) {
-  const platform::StandardStream other =
-      stream == platform::StandardStream::output
-          ? platform::StandardStream::error
-          : platform::StandardStream::output;
-  if (platform::standard_stream_is(other, id)) return exit_failure;
-  if (other == platform::StandardStream::output) {
-    return fail(console, what, path, stream_name(stream));
+// The line goes to the other of the two standard streams, so that the file
+// is left as it was, and nowhere when both are that file.
+int refuse(ByteWriter& console, ByteSink& warnings,
+           const library::OnStandardStream& error) {
+  if (error.other_too()) return exit_failure;
+  const std::string_view failed = library::message_of(error.step()).failed;
+  const std::string_view reason = library::reason_of(error.stream());
+  if (error.stream() == platform::StandardStream::error) {
+    return fail(console, failed, error.path(), reason);
   }
   ByteWriter line(warnings);
-  return fail(line, what, path, stream_name(stream));
-}
-
-// Which standard stream, if any, is the regular file that id names.
-std::optional<platform::StandardStream> stream_of(const platform::FileId& id) {
-  for (const auto stream :
-       {platform::StandardStream::output, platform::StandardStream::error}) {
-    if (platform::standard_stream_is(stream, id)) return stream;
-  }
-  return std::nullopt;
+  return fail(line, failed, error.path(), reason);
 }
 
 int run(const char* filename, ByteWriter& console, ByteSink& warnings) {
-  const auto input = platform::open_input(filename);
-  if (!input) return fail(console, "can not open file", filename);
-  if (const auto stream = stream_of(input->id())) {
-    // Its own lines would be read back, or written over what is read.
-    return refuse(console, warnings, "can not open file", filename, *stream,
-                  input->id());
-  }
-
-  const std::string out_path = std::string(filename).append(output_suffix);
-  platform::Created created = platform::create_output(out_path.c_str(), *input);
-  if (created.status == platform::CreateStatus::is_input) {
-    return fail(console, "can not create file", out_path,
-                ": it is the input file");
-  }
-  if (created.status == platform::CreateStatus::is_standard_stream) {
-    return refuse(console, warnings, "can not create file", out_path,
-                  created.stream, created.in_place);
-  }
-  if (!created.output) return fail(console, "can not create file", out_path);
-
-  switch (
-      run_files(*input, created.output->sink(), console, warnings, filename)) {
-    case StreamEnd::read_failed:
-      return fail(console, "can not read file", filename);
-    case StreamEnd::write_failed:
-      return fail(console, "can not write file", out_path);
-    case StreamEnd::complete:
-      break;
-  }
-  if (!created.output->commit()) {
-    return fail(console, "can not write file", out_path);
+  const library::FileReport report{console, warnings, utf8_warning(filename),
+                                   [&](const Compression& format) {
+                                     return compression_warning(filename,
+                                                                format);
+                                   }};
+  try {
+    library::normalise_file(filename, {}, {}, &report);
+  } catch (const library::OnStandardStream& error) {
+    return refuse(console, warnings, error);
+  } catch (const FileError& error) {
+    return fail(console, error);
   }
   console.flush();
   return exit_ok;
@@ -158,7 +95,7 @@ int uniform(const char* filename, ByteSink& console_sink, ByteSink& warnings) {
   } catch (const std::bad_alloc&) {
     // Caught here, once the output has been removed on the way out and the
     // memory of the run is free again for the line.
-    console.write("\tERROR: not enough memory\n");
+    write_error_line(console, memory_error);
     console.flush();
     return exit_failure;
   }

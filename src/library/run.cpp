@@ -80,11 +80,11 @@ class VerdictSink final : public ByteSink {
 
 StreamEnd run_pipeline(ByteSource& source, ByteSink& output,
                        const Options& options, std::uint64_t* lines,
-                       std::uint64_t size_hint) {
+                       std::uint64_t size_hint, ByteWriter* console) {
   PipelineOptions pipeline;
   pipeline.encoding = options.utf8 ? Encoding::utf8 : Encoding::latin1;
   pipeline.threads = threads_for(options, size_hint);
-  return normalise_stream(source, output, nullptr, pipeline, lines);
+  return normalise_stream(source, output, console, pipeline, lines);
 }
 
 }  // namespace
@@ -94,15 +94,16 @@ unsigned threads_for(const Options& options, std::uint64_t size_hint) {
 }
 
 StreamEnd run(ByteSource& input, ByteSink& output, const Options& options,
-              std::uint64_t* lines, std::uint64_t size_hint) {
+              std::uint64_t* lines, std::uint64_t size_hint,
+              ByteWriter* console) {
   CancellableSource source(input, options);
   StreamEnd end;
   if (options.looks_utf8 && !options.utf8) {
     VerdictSink verdict(options.looks_utf8);
     Utf8Sniffer sniffed(source, verdict, "utf-8");
-    end = run_pipeline(sniffed, output, options, lines, size_hint);
+    end = run_pipeline(sniffed, output, options, lines, size_hint, console);
   } else {
-    end = run_pipeline(source, output, options, lines, size_hint);
+    end = run_pipeline(source, output, options, lines, size_hint, console);
   }
   if (source.stopped()) throw Cancelled();
   return end;

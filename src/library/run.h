@@ -6,6 +6,7 @@
 
 #include "io/byte_sink.h"
 #include "io/byte_source.h"
+#include "io/byte_writer.h"
 #include "io/stream_end.h"
 #include "pieces/pipeline.h"
 #include "uniform/normalise.h"
@@ -22,8 +23,10 @@ unsigned threads_for(const Options& options, std::uint64_t size_hint);
 
 // Runs the pipeline from input to output. Throws Cancelled once
 // options.cancelled has said to stop; a read or write failure is returned.
-// size_hint, when known, lets a small text run on the calling thread.
+// size_hint, when known, lets a small text run on the calling thread;
+// console, when not null, takes a "Sentence N" line per line.
 StreamEnd run(ByteSource& input, ByteSink& output, const Options& options,
-              std::uint64_t* lines, std::uint64_t size_hint = UINT64_MAX);
+              std::uint64_t* lines, std::uint64_t size_hint = UINT64_MAX,
+              ByteWriter* console = nullptr);
 
 }  // namespace uniform::library

@@ -1,6 +1,6 @@
 // What making the output takes on every system; the steps that differ are
-// give_hidden_name, remove_temp and move_into_place, in the system's own
-// file.
+// give_hidden_name, remove_temp, move_into_place and open_in_place, in the
+// system's own file.
 #include "platform/output.h"
 
 #include <utility>
@@ -29,6 +29,22 @@ OutputModel model_of(const InputFile& input) {
 Created create_output(const char* path, const InputFile& input,
                       const std::function<bool()>& stopped) {
   return create_output(path, model_of(input), stopped);
+}
+
+Created write_in_place(const char* path, const OutputModel& model) {
+  FileId id;
+  std::uint64_t size = 0;
+  std::unique_ptr<OutputFile> file = open_in_place(path, id, size);
+  if (!file) return {};
+  if (id == model.input) return {CreateStatus::is_input, nullptr};
+  // Written in place, it would take the progress lines or a warning too.
+  if (const auto stream = standard_stream_of(id)) return {id, *stream};
+  // Only a file with something in it is emptied: truncating even an empty
+  // one makes some file systems (ext4) flush it all when it is closed.
+  if (size != 0 && !file->cut_back(0)) return {};
+  return {
+      CreateStatus::created,
+      std::make_unique<Output>(std::move(file), path, Output::Kind::in_place)};
 }
 
 bool Output::commit() {

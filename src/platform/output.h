@@ -94,6 +94,12 @@ bool give_hidden_name(const OutputFile& file, const std::string& prefix,
 void remove_temp(const std::string& temp);
 bool move_into_place(const std::string& temp, const std::string& path);
 
+// The existing output at path opened to be written in place, with its
+// identity and size: only a regular file on disk with no other name,
+// never through a link; null, with the system's error set, otherwise.
+std::unique_ptr<OutputFile> open_in_place(const char* path, FileId& id,
+                                          std::uint64_t& size);
+
 enum class CreateStatus { created, failed, is_input, is_standard_stream };
 
 struct Created {
@@ -142,5 +148,10 @@ Created create_output(const char* path, const OutputModel& model,
                       const std::function<bool()>& stopped = {});
 Created create_output(const char* path, const InputFile& input,
                       const std::function<bool()>& stopped = {});
+
+// The existing output, written in place where its folder takes no new
+// file (create_output's last resort): emptied now, unless it is the input
+// or a standard stream.
+Created write_in_place(const char* path, const OutputModel& model);
 
 }  // namespace uniform::platform

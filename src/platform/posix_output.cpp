@@ -157,41 +157,6 @@ bool is_special(const struct stat& st) {
          S_ISSOCK(st.st_mode);
 }
 
-// The existing output, written in place where its folder takes no new
-// file: only a regular file with no other name, never through a link.
-Created write_in_place(const char* path, const OutputModel& model) {
-  // O_NONBLOCK: a FIFO put there meanwhile must not hold the run up
-  // before fstat tells what it is.
-  const int fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return {};
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
-    ::close(fd);
-    return {};
-  }
-  if (id_of(st) == model.input) {
-    ::close(fd);
-    return {CreateStatus::is_input, nullptr};
-  }
-  // Written in place, it would take the progress lines or a warning too.
-  for (const StandardStream stream :
-       {StandardStream::output, StandardStream::error}) {
-    if (standard_stream_is(stream, id_of(st))) {
-      ::close(fd);
-      return {id_of(st), stream};
-    }
-  }
-  // Only a file with something in it is truncated: truncating even an empty
-  // one makes some file systems (ext4) flush it all when it is closed.
-  if (st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
-    ::close(fd);
-    return {};
-  }
-  return {CreateStatus::created,
-          std::make_unique<Output>(std::make_unique<OutputFile>(fd), path,
-                                   Output::Kind::in_place)};
-}
-
 }  // namespace
 
 OutputFile::~OutputFile() {
@@ -220,6 +185,22 @@ bool OutputFile::close() {
   handle_ = -1;
   // After a failed close the descriptor is gone all the same: never retry.
   return ::close(fd) == 0;
+}
+
+std::unique_ptr<OutputFile> open_in_place(const char* path, FileId& id,
+                                          std::uint64_t& size) {
+  // O_NONBLOCK: a FIFO put there meanwhile must not hold the run up
+  // before fstat tells what it is.
+  const int fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  auto file = std::make_unique<OutputFile>(fd);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+    return nullptr;
+  }
+  id = id_of(st);
+  size = static_cast<std::uint64_t>(st.st_size);
+  return file;
 }
 
 bool give_hidden_name(const OutputFile& file, const std::string& prefix,

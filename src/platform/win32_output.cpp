@@ -35,46 +35,6 @@ HANDLE create_temp(const std::string& prefix, std::string& temp) {
   return INVALID_HANDLE_VALUE;
 }
 
-// The existing output, written in place where its folder takes no new
-// file: only a file on disk with no other name and no reparse point.
-Created write_in_place(const char* path, const OutputModel& model) {
-  const HANDLE h = ::CreateFileA(
-      path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return {};
-  BY_HANDLE_FILE_INFORMATION info;
-  if (::GetFileType(h) != FILE_TYPE_DISK ||
-      !::GetFileInformationByHandle(h, &info) || info.nNumberOfLinks != 1 ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    ::CloseHandle(h);
-    return {};
-  }
-  const FileId id{
-      info.dwVolumeSerialNumber,
-      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
-  if (id == model.input) {
-    ::CloseHandle(h);
-    return {CreateStatus::is_input, nullptr};
-  }
-  // Written in place, it would take the progress lines or a warning too.
-  for (const StandardStream stream :
-       {StandardStream::output, StandardStream::error}) {
-    if (standard_stream_is(stream, id)) {
-      ::CloseHandle(h);
-      return {id, stream};
-    }
-  }
-  // The file pointer of a fresh handle is at 0: this truncates.
-  if ((info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) &&
-      !::SetEndOfFile(h)) {
-    ::CloseHandle(h);
-    return {};
-  }
-  return {CreateStatus::created,
-          std::make_unique<Output>(std::make_unique<OutputFile>(value_of(h)),
-                                   path, Output::Kind::in_place)};
-}
-
 }  // namespace
 
 OutputFile::~OutputFile() {
@@ -103,6 +63,25 @@ bool OutputFile::close() {
   const HANDLE h = handle_of(handle_);
   handle_ = closed;
   return ::CloseHandle(h) != 0;
+}
+
+std::unique_ptr<OutputFile> open_in_place(const char* path, FileId& id,
+                                          std::uint64_t& size) {
+  const HANDLE h = ::CreateFileA(
+      path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  auto file = std::make_unique<OutputFile>(value_of(h));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (::GetFileType(h) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandle(h, &info) || info.nNumberOfLinks != 1 ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return nullptr;
+  }
+  id = FileId{info.dwVolumeSerialNumber,
+              (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  return file;
 }
 
 // Windows makes no file without a name: create_output never asks for one.
