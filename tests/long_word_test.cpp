@@ -27,40 +27,6 @@ namespace {
 
 #define N "N\xDAMERO"
 
-TEST(LongWord, RunOfWord) {
-  struct Case {
-    std::string bytes;
-    char before;
-    bool at_end;
-    std::size_t joined;
-    bool ended;
-  };
-  const Case cases[] = {
-      {"abc", ' ', false, 3, false},
-      {"abc def", ' ', false, 3, true},
-      {"ab,", ' ', false, 2, false},  // the comma needs the byte after it
-      {"ab,", ' ', true, 3, false},   // a newline follows: it joins
-      {"ab.", ' ', false, 2, false},
-      {"ab.", ' ', true, 2, true},  // the full stop before the newline
-      {"ab, c", ' ', false, 2, true},
-      {"ab,c", ' ', false, 4, false},
-      {"a.b", ' ', false, 3, false},
-      {"1:2", ' ', false, 1, true},  // a colon after a digit separates
-      {"a:2", ' ', false, 3, false},
-      {":2", '7', false, 0, true},  // the digit before came earlier
-      {":2", 'x', false, 2, false},
-      {"/@\xE1\xAA", ' ', false, 4, false},
-      {"a\xBA", ' ', false, 1, true},  // not in the letter set
-      {"", ' ', false, 0, false},
-  };
-  for (const Case& c : cases) {
-    const uniform::WordRun run = uniform::run_of_word(
-        c.bytes.data(), c.bytes.size(), c.before, c.at_end);
-    EXPECT_EQ(run.joined, c.joined) << c.bytes;
-    EXPECT_EQ(run.ended, c.ended) << c.bytes;
-  }
-}
-
 TEST(LongWord, LabelOrWordWhateverTheReadsThatBringIt) {
   struct Case {
     std::vector<std::string> reads;

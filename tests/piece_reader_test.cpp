@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "io/stream_end.h"
+#include "pieces/long_word.h"
 #include "support/normalise_in_memory.h"
 
 namespace {
@@ -64,13 +65,49 @@ TEST(PieceReader, DropsZeroBytes) {
   }
 }
 
+// How far a long word runs in a read: where it ends, and the last byte
+// left undecided until the byte after it is read.
+TEST(PieceReader, RunOfWord) {
+  struct Case {
+    std::string bytes;
+    char before;
+    bool at_end;
+    std::size_t joined;
+    bool ended;
+  };
+  const Case cases[] = {
+      {"abc", ' ', false, 3, false},
+      {"abc def", ' ', false, 3, true},
+      {"ab,", ' ', false, 2, false},  // the comma needs the byte after it
+      {"ab,", ' ', true, 3, false},   // a newline follows: it joins
+      {"ab.", ' ', false, 2, false},
+      {"ab.", ' ', true, 2, true},  // the full stop before the newline
+      {"ab, c", ' ', false, 2, true},
+      {"ab,c", ' ', false, 4, false},
+      {"a.b", ' ', false, 3, false},
+      {"1:2", ' ', false, 1, true},  // a colon after a digit separates
+      {"a:2", ' ', false, 3, false},
+      {":2", '7', false, 0, true},  // the digit before came earlier
+      {":2", 'x', false, 2, false},
+      {"/@\xE1\xAA", ' ', false, 4, false},
+      {"a\xBA", ' ', false, 1, true},  // not in the letter set
+      {"", ' ', false, 0, false},
+  };
+  for (const Case& c : cases) {
+    const uniform::WordRun run = uniform::run_of_word(
+        c.bytes.data(), c.bytes.size(), c.before, c.at_end);
+    EXPECT_EQ(run.joined, c.joined) << c.bytes;
+    EXPECT_EQ(run.ended, c.ended) << c.bytes;
+  }
+}
+
 // Runs the reader as the pipeline does, in one thread with the plain
-// kernel; returns the output and the largest piece it handed over.
+// kernel and a long word's runs fed to the long-word streamer; returns the
+// output and the largest piece it handed over.
 std::pair<std::string, std::size_t> read_and_normalise(std::string_view input,
                                                        std::size_t piece_size) {
   uniform::StringSource source(input);
-  uniform::PieceReader reader(source, uniform::platform::temporary_folder(),
-                              piece_size);
+  uniform::PieceReader reader(source, piece_size);
   uniform::StringSink out;
   uniform::PieceBuffer piece;
   bool continues = false;
@@ -81,7 +118,15 @@ std::pair<std::string, std::size_t> read_and_normalise(std::string_view input,
     if (next == uniform::PieceReader::Next::end) break;
     largest = std::max(largest, piece.size());
     if (next == uniform::PieceReader::Next::long_word) {
-      EXPECT_EQ(reader.stream_word(piece, out), uniform::StreamEnd::complete);
+      uniform::LongWord word(out);
+      uniform::PieceReader::LongWordRun run;
+      do {
+        EXPECT_EQ(reader.next_run(piece, run), uniform::StreamEnd::complete);
+        largest = std::max(largest, piece.size());
+        word.add(run.joined);
+      } while (!run.last);
+      word.finish();
+      out.write(run.after.data(), run.after.size());
       continue;
     }
     EXPECT_EQ(lines, uniform::count_newlines(piece.data(), piece.size()));
@@ -127,6 +172,81 @@ TEST(PieceReader, WordsLongerThanAPieceAreStreamed) {
   }
 }
 
+// Gives its bytes a few at a time, as a pipe may.
+class TrickleSource final : public uniform::ByteSource {
+ public:
+  explicit TrickleSource(std::string_view bytes) : rest_(bytes) {}
+  long read(char* data, std::size_t n) override {
+    n = std::min({n, rest_.size(), std::size_t{5}});
+    std::copy_n(rest_.data(), n, data);
+    rest_.remove_prefix(n);
+    return static_cast<long>(n);
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+// A long word comes in runs of bytes that all join it, none longer than a
+// read; a colon after its last digit comes after it, since a piece that
+// started with it would read it as joining, and the rest of the line is the
+// next piece.
+TEST(PieceReader, ALongWordComesInRunsAndTheColonAfterItAlone) {
+  const std::string digits(20, '9');
+  for (const bool utf8 : {false, true}) {
+    const std::string input = digits + ":x 1\n";
+    TrickleSource source(input);
+    uniform::PieceReader reader(
+        source, 7, uniform::PieceReader::default_max_lines,
+        utf8 ? uniform::Encoding::utf8 : uniform::Encoding::latin1);
+    uniform::PieceBuffer piece;
+    bool continues = false;
+    std::size_t lines = 0;
+    ASSERT_EQ(reader.next(piece, continues, lines),
+              uniform::PieceReader::Next::long_word);
+    std::string word;
+    uniform::PieceReader::LongWordRun run;
+    int runs = 0;
+    do {
+      ASSERT_EQ(reader.next_run(piece, run), uniform::StreamEnd::complete);
+      EXPECT_LE(run.joined.size(), 2 * 7u);
+      word.append(run.joined);
+      ++runs;
+    } while (!run.last);
+    EXPECT_EQ(word, digits);
+    EXPECT_GT(runs, 1);
+    EXPECT_EQ(run.after, ":");
+    ASSERT_EQ(reader.next(piece, continues, lines),
+              uniform::PieceReader::Next::piece);
+    EXPECT_EQ(std::string(piece.data(), piece.size()), "x 1\n");
+    EXPECT_TRUE(continues);
+    EXPECT_EQ(lines, 1u);
+  }
+}
+
+// A word that ends with the input, and one that ends at a space, leave
+// nothing to go out after them.
+TEST(PieceReader, ALongWordWithNoColonAfterItHasNothingAfter) {
+  for (const std::string& input :
+       {std::string(30, 'a'), std::string(30, 'a') + " b\n"}) {
+    TrickleSource source(input);
+    uniform::PieceReader reader(source, 7);
+    uniform::PieceBuffer piece;
+    bool continues = false;
+    std::size_t lines = 0;
+    ASSERT_EQ(reader.next(piece, continues, lines),
+              uniform::PieceReader::Next::long_word);
+    std::string word;
+    uniform::PieceReader::LongWordRun run;
+    do {
+      ASSERT_EQ(reader.next_run(piece, run), uniform::StreamEnd::complete);
+      word.append(run.joined);
+    } while (!run.last);
+    EXPECT_EQ(word, std::string(30, 'a'));
+    EXPECT_TRUE(run.after.empty());
+  }
+}
+
 TEST(PieceReader, ShortLinesMakePiecesOfAtMostMaxLines) {
   struct Case {
     std::string input;
@@ -145,8 +265,7 @@ TEST(PieceReader, ShortLinesMakePiecesOfAtMostMaxLines) {
   };
   for (const Case& c : cases) {
     uniform::StringSource source(c.input);
-    uniform::PieceReader reader(source, uniform::platform::temporary_folder(),
-                                1 << 16, c.max_lines);
+    uniform::PieceReader reader(source, 1 << 16, c.max_lines);
     uniform::PieceBuffer piece;
     bool continues = false;
     std::size_t lines = 0;

@@ -2,75 +2,10 @@
 
 #include <algorithm>
 
-#include "rules/byte_classes.h"
 #include "rules/classify_word.h"
 #include "rules/rule_book.h"
-#include "rules/utf8_text.h"
 
 namespace uniform {
-
-namespace {
-
-enum class Context { joins, separates, undecided };
-
-// What the rule of p[i], a byte that joins only in context, says of it
-// inside a word: before is the byte before p[0]; at_end, that the line
-// ends after p[n - 1], so that the byte after it is the newline.
-Context context_at(const char* p, std::size_t i, std::size_t n, char before,
-                   bool at_end) {
-  const rules::ContextRule& rule =
-      rules::context_rule(static_cast<unsigned char>(p[i]));
-  char neighbour = i == 0 ? before : p[i - 1];
-  if (rule.at == rules::Looks::after) {
-    if (i + 1 == n && !at_end) return Context::undecided;
-    neighbour = i + 1 == n ? '\n' : p[i + 1];
-  }
-  return rule.separated_by(static_cast<unsigned char>(neighbour))
-             ? Context::separates
-             : Context::joins;
-}
-
-}  // namespace
-
-WordRun run_of_word(const char* p, std::size_t n, char before, bool at_end) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  for (std::size_t i = 0;; ++i) {
-    // Nearly every byte of a word joins it whatever its neighbours.
-    while (i < n && joins_table[u[i]] == Joins::always) ++i;
-    if (i == n) return {n, false};
-    // The reader drops zero bytes, so anything else is a separator.
-    if (joins_table[u[i]] != Joins::depends) return {i, true};
-    const Context c = context_at(p, i, n, before, at_end);
-    if (c != Context::joins) return {i, c == Context::separates};
-  }
-}
-
-WordRun run_of_utf8_word(const char* p, std::size_t n, char before,
-                         bool at_end) {
-  using namespace utf8;
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  for (std::size_t i = 0; i < n;) {
-    const unsigned char b = u[i];
-    if (b >= 0x80) {
-      // Half of a letter joins with the other half; the byte after a lead
-      // byte decides, and at the end of the line it is the newline.
-      if (!is_latin1_lead(b)) return {i, true};
-      if (i + 1 == n) return {i, at_end};
-      if (!is_letter_pair(b, u[i + 1])) return {i, true};
-      i += 2;
-      continue;
-    }
-    if (joins_table[b] == Joins::always) {
-      ++i;
-      continue;
-    }
-    if (joins_table[b] != Joins::depends) return {i, true};
-    const Context c = context_at(p, i, n, before, at_end);
-    if (c != Context::joins) return {i, c == Context::separates};
-    ++i;
-  }
-  return {n, false};
-}
 
 LongWord::LongWord(ByteSink& out, std::size_t hold_limit,
                    platform::ScratchSpace& scratch, Encoding labels)

@@ -1,5 +1,6 @@
-// Words longer than a piece, which the reader streams rather than holds: a
-// single word can be as long as the input, and memory must not grow with it.
+// Words longer than a piece, which the pipeline streams to the output as
+// the reader reads them on rather than hold them: a single word can be as
+// long as the input, and memory must not grow with it.
 #pragma once
 
 #include <cstddef>
@@ -14,26 +15,6 @@
 #include "rules/encoding.h"
 
 namespace uniform {
-
-// How far the joining bytes of a word run in p[0, n): every byte of the
-// word before p[0] has been seen, and before is the last of them (a space
-// when there is none, since a word never starts after a digit).
-struct WordRun {
-  std::size_t joined = 0;  // p[0, joined) join the word
-  bool ended = false;      // p[joined] is the separator that ends it
-};
-
-// at_end says that the line ends after p[n - 1]: the last byte's rule,
-// which looks at the byte after it (',' and '.'), then reads a newline
-// there. Otherwise a last byte that needs the byte after it is left
-// undecided, outside the run.
-WordRun run_of_word(const char* p, std::size_t n, char before, bool at_end);
-
-// The same in UTF-8 text, where a byte above 0x7F joins only as half of a
-// Latin-1 letter (rules/utf8_text.h); a lead byte at the end is left
-// undecided unless at_end.
-WordRun run_of_utf8_word(const char* p, std::size_t n, char before,
-                         bool at_end);
 
 // Holds a word until it is known whether it needs a label: in memory up
 // to hold_limit bytes, so that a word that ends up as its label costs the

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "pieces/long_word.h"
 #include "pieces/newline_count.h"
 #include "rules/byte_classes.h"
+#include "rules/encoding.h"
 #include "rules/rule_book.h"
 #include "rules/utf8_text.h"
 
@@ -13,16 +13,23 @@ namespace uniform {
 
 namespace {
 
-// A byte whose rule looks at the byte before it is a separator when that
-// byte makes it one or it starts a line, and then what follows it does not
-// matter: "1:1:1:..." is cut there.
-bool is_separator_by_the_byte_before(const char* data, std::size_t i,
-                                     bool continues_line) {
-  const auto b = static_cast<unsigned char>(data[i]);
-  if (!rules::looks_before(b)) return false;
-  if (i == 0) return !continues_line;
-  const auto before = static_cast<unsigned char>(data[i - 1]);
-  return rules::context_rule(b).separated_by(before) || before == '\n';
+enum class Context { joins, separates, undecided };
+
+// What the rule of p[i], a byte that joins only in context, says of it
+// inside a word: before is the byte before p[0]; at_end, that the line
+// ends after p[n - 1], so that the byte after it is the newline.
+Context context_at(const char* p, std::size_t i, std::size_t n, char before,
+                   bool at_end) {
+  const rules::ContextRule& rule =
+      rules::context_rule(static_cast<unsigned char>(p[i]));
+  char neighbour = i == 0 ? before : p[i - 1];
+  if (rule.at == rules::Looks::after) {
+    if (i + 1 == n && !at_end) return Context::undecided;
+    neighbour = i + 1 == n ? '\n' : p[i + 1];
+  }
+  return rule.separated_by(static_cast<unsigned char>(neighbour))
+             ? Context::separates
+             : Context::joins;
 }
 
 // Whether UTF-8 text may be cut after data[i], a byte above 0x7F: after a
@@ -41,6 +48,46 @@ bool is_utf8_cut(const unsigned char* data, std::size_t i, std::size_t n) {
 }
 
 }  // namespace
+
+WordRun run_of_word(const char* p, std::size_t n, char before, bool at_end) {
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  for (std::size_t i = 0;; ++i) {
+    // Nearly every byte of a word joins it whatever its neighbours.
+    while (i < n && joins_table[u[i]] == Joins::always) ++i;
+    if (i == n) return {n, false};
+    // The reader drops zero bytes, so anything else is a separator.
+    if (joins_table[u[i]] != Joins::depends) return {i, true};
+    const Context c = context_at(p, i, n, before, at_end);
+    if (c != Context::joins) return {i, c == Context::separates};
+  }
+}
+
+WordRun run_of_utf8_word(const char* p, std::size_t n, char before,
+                         bool at_end) {
+  using namespace utf8;
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char b = u[i];
+    if (b >= 0x80) {
+      // Half of a letter joins with the other half; the byte after a lead
+      // byte decides, and at the end of the line it is the newline.
+      if (!is_latin1_lead(b)) return {i, true};
+      if (i + 1 == n) return {i, at_end};
+      if (!is_letter_pair(b, u[i + 1])) return {i, true};
+      i += 2;
+      continue;
+    }
+    if (joins_table[b] == Joins::always) {
+      ++i;
+      continue;
+    }
+    if (joins_table[b] != Joins::depends) return {i, true};
+    const Context c = context_at(p, i, n, before, at_end);
+    if (c != Context::joins) return {i, c == Context::separates};
+    ++i;
+  }
+  return {n, false};
+}
 
 std::size_t find_cut(const char* data, std::size_t n, bool continues_line) {
   for (std::size_t i = n; i-- > 0;) {
@@ -101,11 +148,9 @@ std::size_t after_newline(const char* data, std::size_t n, std::size_t k) {
 
 }  // namespace
 
-PieceReader::PieceReader(ByteSource& source, platform::ScratchSpace& scratch,
-                         std::size_t piece_size, std::size_t max_lines,
-                         Encoding encoding, bool eager)
+PieceReader::PieceReader(ByteSource& source, std::size_t piece_size,
+                         std::size_t max_lines, Encoding encoding, bool eager)
     : source_(source),
-      scratch_(scratch),
       piece_size_(piece_size == 0 ? 1 : piece_size),
       max_lines_(max_lines == 0 ? 1 : max_lines),
       encoding_(encoding),
@@ -205,39 +250,43 @@ PieceReader::Next PieceReader::next(PieceBuffer& piece, bool& continues_line,
   }
 }
 
-StreamEnd PieceReader::stream_word(PieceBuffer& piece, ByteSink& out) {
-  const bool utf8 = encoding_ == Encoding::utf8;
-  LongWord word(out, LongWord::default_hold_limit, scratch_, encoding_);
-  char before = ' ';
-  bool at_end = false;
-  WordRun run;
-  for (;;) {
-    run = utf8 ? run_of_utf8_word(piece.data(), piece.size(), before, at_end)
-               : run_of_word(piece.data(), piece.size(), before, at_end);
-    if (!word.add({piece.data(), run.joined})) return StreamEnd::write_failed;
-    if (run.joined != 0) before = piece.data()[run.joined - 1];
-    if (run.ended || at_end) break;
+StreamEnd PieceReader::next_run(PieceBuffer& piece, LongWordRun& out) {
+  if (word_.going) {
     // The last byte may need the one after it: keep it, and read on.
-    const std::size_t kept = piece.size() - run.joined;
-    std::memmove(piece.data(), piece.data() + run.joined, kept);
+    const std::size_t kept = piece.size() - word_.given;
+    std::memmove(piece.data(), piece.data() + word_.given, kept);
     piece.resize(kept);
     if (!fill(piece, kept + piece_size_, true)) {
       if (failed_) return StreamEnd::read_failed;
-      at_end = true;
+      word_.at_end = true;
     }
   }
-  if (!word.finish()) return StreamEnd::write_failed;
+  const WordRun run =
+      encoding_ == Encoding::utf8
+          ? run_of_utf8_word(piece.data(), piece.size(), word_.before,
+                             word_.at_end)
+          : run_of_word(piece.data(), piece.size(), word_.before, word_.at_end);
+  if (run.joined != 0) word_.before = piece.data()[run.joined - 1];
+  out.joined = {piece.data(), run.joined};
+  out.last = run.ended || word_.at_end;
+  out.after = {};
+  if (!out.last) {
+    word_.going = true;
+    word_.given = run.joined;
+    return StreamEnd::complete;
+  }
   std::size_t rest = run.joined;
   // A colon after a digit ends the word, but at the start of a piece it
-  // would read as joining: it is written here instead.
+  // would read as joining: it goes out after the word instead.
   if (run.ended && is_separator_by_the_byte_before(piece.data(), rest, false)) {
-    if (!out.write(piece.data() + rest, 1)) return StreamEnd::write_failed;
+    out.after = {piece.data() + rest, 1};
     ++rest;
   }
   carry_.clear();
   carry_.append(piece.data() + rest, piece.size() - rest);
   continues_line_ = true;
   target_ = piece_size_;
+  word_ = {};
   return StreamEnd::complete;
 }
 

@@ -3,13 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
-#include "io/byte_sink.h"
 #include "io/byte_source.h"
 #include "io/stream_end.h"
 #include "kernels/piece_buffer.h"
 #include "pieces/newline_count.h"
-#include "platform/scratch.h"
 #include "rules/encoding.h"
 
 namespace uniform {
@@ -31,6 +30,26 @@ std::size_t find_utf8_cut(const char* data, std::size_t n, bool continues_line);
 // were not there.
 std::size_t drop_zero_bytes(char* data, std::size_t n);
 
+// How far the joining bytes of a word run in p[0, n): every byte of the
+// word before p[0] has been seen, and before is the last of them (a space
+// when there is none, since a word never starts after a digit).
+struct WordRun {
+  std::size_t joined = 0;  // p[0, joined) join the word
+  bool ended = false;      // p[joined] is the separator that ends it
+};
+
+// at_end says that the line ends after p[n - 1]: the last byte's rule,
+// which looks at the byte after it (',' and '.'), then reads a newline
+// there. Otherwise a last byte that needs the byte after it is left
+// undecided, outside the run.
+WordRun run_of_word(const char* p, std::size_t n, char before, bool at_end);
+
+// The same in UTF-8 text, where a byte above 0x7F joins only as half of a
+// Latin-1 letter (rules/utf8_text.h); a lead byte at the end is left
+// undecided unless at_end.
+WordRun run_of_utf8_word(const char* p, std::size_t n, char before,
+                         bool at_end);
+
 class PieceReader {
  public:
   // Lines in a piece at most: a piece of very short lines would otherwise
@@ -39,29 +58,38 @@ class PieceReader {
 
   // eager: a read that completes a line ends the piece, so that no line
   // waits for more input.
-  // scratch: where words longer than a piece are held for an output that
-  // cannot cut back (see LongWord).
-  PieceReader(ByteSource& source, platform::ScratchSpace& scratch,
-              std::size_t piece_size, std::size_t max_lines = default_max_lines,
+  PieceReader(ByteSource& source, std::size_t piece_size,
+              std::size_t max_lines = default_max_lines,
               Encoding encoding = Encoding::latin1, bool eager = false);
 
   enum class Next {
     piece,      // the next piece
-    long_word,  // the start of a word longer than a piece: see stream_word
+    long_word,  // the start of a word longer than a piece: see next_run
     end,        // the end of the input, or a read error (failed())
+  };
+
+  // A run of a long word's bytes, in the piece.
+  struct LongWordRun {
+    std::string_view joined;  // the word's next bytes, all of which join it
+    bool last = false;        // the word ends after them
+    // With the last run: the separator after the word that a piece would
+    // misread if it started there (a colon after a digit), which goes out
+    // as it is, after the word.
+    std::string_view after;
   };
 
   // Fills piece with the next piece of at least piece_size bytes or
   // max_lines lines (unless the input ends first), and sets continues_line
   // and the number of newlines in it. The last line gets a newline if the
   // input lacks one. Where piece_size bytes hold no cut, they are the start
-  // of one long word, which stream_word must then write.
+  // of one long word, which next_run must then read to its end.
   Next next(PieceBuffer& piece, bool& continues_line, std::size_t& lines);
 
-  // Reads the rest of the long word whose start next() left in piece, and
-  // writes its output to out as it goes, in memory that does not grow with
-  // the word. What follows the word is kept for the next piece.
-  StreamEnd stream_word(PieceBuffer& piece, ByteSink& out);
+  // The next run of the long word whose start next() left in piece, read
+  // on in piece a read at a time, so that memory does not grow with the
+  // word; valid until the next call. After the last run, what follows the
+  // word is kept for the next piece. read_failed when the input fails.
+  StreamEnd next_run(PieceBuffer& piece, LongWordRun& run);
 
   bool failed() const { return failed_; }
   // Ends a read that waits for input; every later read fails.
@@ -77,14 +105,22 @@ class PieceReader {
   void cut_at(PieceBuffer& piece, std::size_t cut);
   std::size_t cut_of(const PieceBuffer& piece, bool continues_line) const;
 
+  // A long word being read in runs.
+  struct WordState {
+    bool going = false;     // a run has been given, and more are to come
+    std::size_t given = 0;  // bytes of the piece the last run gave
+    char before = ' ';      // the word's last byte given
+    bool at_end = false;    // the input has ended
+  };
+
   ByteSource& source_;
-  platform::ScratchSpace& scratch_;
   std::size_t piece_size_;
   std::size_t max_lines_;
   Encoding encoding_;
   bool eager_;
   std::size_t target_;  // bytes to read a piece up to
   PieceBuffer carry_;   // bytes after the last cut, for the next piece
+  WordState word_;
   bool continues_line_ = false;
   bool at_end_ = false;       // no piece is left
   bool source_done_ = false;  // the source has ended, or failed

@@ -11,9 +11,11 @@
 
 #include "kernels/utf8_pieces.h"
 #include "pieces/crew.h"
+#include "pieces/long_word.h"
 #include "pieces/piece_reader.h"
 #include "pieces/sentence_numbers.h"
 #include "platform/cores.h"
+#include "platform/scratch.h"
 #include "platform/threads.h"
 
 namespace uniform {
@@ -30,10 +32,12 @@ struct Slot {
   std::size_t lines = 0;           // in this one
 };
 
-// How every piece is normalised.
+// How every piece is normalised, and where a long word is held before an
+// output that cannot cut back (long_word.h).
 struct PieceWork {
   const Kernel& kernel;
   Encoding encoding;
+  platform::ScratchSpace& scratch;
 };
 
 // Reads the next piece into slot, and numbers its lines.
@@ -83,6 +87,27 @@ bool write_piece(Slot& slot, ByteSink& output, ByteWriter* console,
   return true;
 }
 
+// Streams the long word whose start the reader left in piece to output, a
+// run at a time, and the separator after it that the rules leave to go out
+// as it is.
+StreamEnd stream_long_word(PieceReader& reader, PieceBuffer& piece,
+                           ByteSink& output, const PieceWork& work) {
+  LongWord word(output, LongWord::default_hold_limit, work.scratch,
+                work.encoding);
+  PieceReader::LongWordRun run;
+  do {
+    if (reader.next_run(piece, run) != StreamEnd::complete) {
+      return StreamEnd::read_failed;
+    }
+    if (!word.add(run.joined)) return StreamEnd::write_failed;
+  } while (!run.last);
+  if (!word.finish()) return StreamEnd::write_failed;
+  if (!run.after.empty() && !output.write(run.after.data(), run.after.size())) {
+    return StreamEnd::write_failed;
+  }
+  return StreamEnd::complete;
+}
+
 StreamEnd run_in_one_thread(PieceReader& reader, ByteSink& output,
                             ByteWriter* console, const PieceWork& work,
                             std::size_t piece_size, std::uint64_t& lines_read) {
@@ -91,7 +116,7 @@ StreamEnd run_in_one_thread(PieceReader& reader, ByteSink& output,
     const PieceReader::Next next = read_slot(reader, slot, lines_read);
     if (next == PieceReader::Next::end) break;
     if (next == PieceReader::Next::long_word) {
-      const StreamEnd end = reader.stream_word(slot.in, output);
+      const StreamEnd end = stream_long_word(reader, slot.in, output, work);
       if (end != StreamEnd::complete) return end;
       continue;
     }
@@ -126,10 +151,12 @@ StreamEnd run_in_one_thread(PieceReader& reader, ByteSink& output,
 // reading, with standard input and output closed, brought Wine's server
 // down.
 //
-// A word longer than a piece is written by the thread that read its start,
-// once every piece before it has been written. It is held in memory up to
-// 8 MiB; past that, it goes to an output that can cut back as it is read,
-// or to a scratch file before an output that cannot (long_word.h).
+// A word longer than a piece is streamed by the thread that read its start,
+// once every piece before it has been written: it takes the word's runs
+// from the reader and hands them to the long-word streamer, which holds the
+// word in memory up to its limit and then writes it to an output that can
+// cut back as it is read, or to a scratch file before an output that
+// cannot (long_word.h).
 //
 // The run stops at the first failure: a write that fails, or memory that
 // cannot be had, on any thread. The reader's input is then interrupted, so
@@ -268,7 +295,7 @@ class Pipeline {
     if (take_write_turn(me, k, false) != Turn::yours) {
       return PieceReader::Next::end;
     }
-    const StreamEnd end = reader_.stream_word(me.slot.in, output_);
+    const StreamEnd end = stream_long_word(reader_, me.slot.in, output_, work_);
     if (end != StreamEnd::complete) read_end_ = end;
     // No piece after the word has been read, so none waits to be written.
     pass_write_turn(k, true);
@@ -431,11 +458,10 @@ unsigned thread_count(unsigned requested) {
 StreamEnd normalise_stream(ByteSource& input, ByteSink& output,
                            ByteWriter* console, const PipelineOptions& options,
                            std::uint64_t* lines) {
-  PieceReader reader(input, platform::temporary_folder(), options.piece_size,
-                     PieceReader::default_max_lines, options.encoding,
-                     options.line_buffered);
+  PieceReader reader(input, options.piece_size, PieceReader::default_max_lines,
+                     options.encoding, options.line_buffered);
   const PieceWork work{options.kernel ? *options.kernel : best_kernel(),
-                       options.encoding};
+                       options.encoding, platform::temporary_folder()};
   const std::size_t piece_size = options.piece_size;
   const unsigned threads = thread_count(options.threads);
   std::uint64_t ignored = 0;

@@ -42,4 +42,17 @@ constexpr bool is_hard_separator(unsigned char b) {
   return joins_table[b] == Joins::never;
 }
 
+// A byte whose rule looks at the byte before it is a separator when that
+// byte makes it one or it starts a line, and then what follows it does not
+// matter: "1:1:1:..." is cut there. continues_line says that data starts
+// inside a line.
+constexpr bool is_separator_by_the_byte_before(const char* data, std::size_t i,
+                                               bool continues_line) {
+  const auto b = static_cast<unsigned char>(data[i]);
+  if (!rules::looks_before(b)) return false;
+  if (i == 0) return !continues_line;
+  const auto before = static_cast<unsigned char>(data[i - 1]);
+  return rules::context_rule(b).separated_by(before) || before == '\n';
+}
+
 }  // namespace uniform
