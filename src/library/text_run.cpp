@@ -19,7 +19,7 @@
 #include "platform/memory.h"
 #include "platform/scratch.h"
 #include "platform/threads.h"
-#include "rules/rule_book.h"
+#include "rules/byte_classes.h"
 
 namespace uniform::library {
 
@@ -64,16 +64,6 @@ struct Part {
   // caller does not want: the last byte of the output is left out.
   bool drops_newline = false;
 };
-
-// Whether p[i], a byte whose rule looks at the byte before it, is a
-// separator there, p[0] being where the reader starts after a long word.
-bool separated_by_the_byte_before(const char* p, std::size_t i) {
-  const auto b = static_cast<unsigned char>(p[i]);
-  if (!rules::looks_before(b)) return false;
-  if (i == 0) return true;
-  const auto before = static_cast<unsigned char>(p[i - 1]);
-  return rules::context_rule(b).separated_by(before) || before == '\n';
-}
 
 // Cuts the text into parts, one after the other, as the reader cuts a file.
 class Cutter {
@@ -201,7 +191,7 @@ class Cutter {
   }
 
   // The word that starts worker.held, read on to its end and written to
-  // worker.out as the reader's stream_word writes it.
+  // worker.out as the pipeline streams a long word.
   void stream_word(Position& at, std::size_t read, Worker& worker) const {
     PieceBuffer& held = worker.held;
     BufferSink sink(worker.out);
@@ -227,7 +217,8 @@ class Cutter {
     std::size_t rest = run.joined;
     // A colon after a digit ends the word, but at the start of a piece it
     // would read as joining: it goes with the word.
-    if (run.ended && separated_by_the_byte_before(held.data(), rest)) {
+    if (run.ended &&
+        is_separator_by_the_byte_before(held.data(), rest, false)) {
       sink.write(held.data() + rest, 1);
       ++rest;
     }
