@@ -2,6 +2,7 @@
 // about to overwrite.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -54,7 +55,9 @@ class PieceBuffer {
     const auto base = reinterpret_cast<std::uintptr_t>(memory_.get());
     const auto front = static_cast<std::size_t>((phase - base) % page);
     data_ = memory_.get() + front;
-    capacity_ = total_ - front;
+    // No more room than a plain buffer of n would have, so that reads,
+    // which fill the room, do not grow a piece by where its memory lies.
+    capacity_ = std::min(total_ - front, std::max(n, page));
   }
 
   // Shrinks to n bytes (n <= size), or extends over bytes already written.
