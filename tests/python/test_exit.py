@@ -85,7 +85,7 @@ def test_exit_with_a_daemon_thread_in_a_call_never_aborts(tmp_path, kind):
 # main thread asleep in join() (CPython's own way), so the call is one long
 # call, whose threads hold the signals, rather than a loop of short ones.
 CTRL_C_CHILD = r"""
-import io, os, sys, threading, uniform
+import io, os, sys, threading, time, uniform
 kind, folder = sys.argv[1], sys.argv[2]
 inside = threading.Event()
 
@@ -108,6 +108,9 @@ def work():
 worker = threading.Thread(target=work, daemon=True)
 worker.start()
 inside.wait()
+# The call's thread holds the signals from its first cancel checks, 5 ms
+# in; a signal that came before could land on that thread instead.
+time.sleep(0.2)
 print("joining", flush=True)
 worker.join()
 """
