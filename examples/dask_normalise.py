@@ -170,11 +170,13 @@ def main(argv=None):
             # Every server on loopback. The scheduler and each worker serve
             # HTTP even with no dashboard (dashboard_address=None), on every
             # address of the machine unless given one. A task's failure is
-            # reported once, here, not logged by its worker too.
+            # reported once, here, not logged by its worker too; nor are
+            # the workers' failed heartbeats while the cluster closes after
+            # a failure, which a loaded machine gives.
             cluster = stack.enter_context(LocalCluster(
                 host="127.0.0.1", dashboard_address="127.0.0.1:0",
                 worker_dashboard_address="127.0.0.1:0", threads_per_worker=1,
-                silence_logs=logging.ERROR))
+                silence_logs=logging.CRITICAL))
             client = stack.enter_context(Client(cluster))
         else:
             client = stack.enter_context(
