@@ -292,9 +292,9 @@ TEST(NormaliseStream, AWorkerEndedInACallbackStopsTheRun) {
       ::pthread_exit(nullptr);
     }
     if (given >= (std::uint64_t{1} << 30)) return 0;
-    n = std::min<std::size_t>(n, 1 << 16) / line.size() * line.size();
-    for (std::size_t at = 0; at < n; at += line.size()) {
-      line.copy(data + at, line.size());
+    n = std::min<std::size_t>(n, 1 << 16);
+    for (std::size_t at = 0; at < n; ++at) {
+      data[at] = line[(given + at) % line.size()];
     }
     given += n;
     return static_cast<long>(n);

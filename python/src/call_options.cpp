@@ -168,7 +168,8 @@ Options call_options(bool utf8, unsigned threads, CallErrors* errors,
   throw py::error_already_set();
 }
 
-void run_released(const std::function<void()>& work, CallErrors* errors) {
+void run_released(const std::function<void()>& work, CallErrors* errors,
+                  CallLength length) {
   // The interpreter ends no other thread while this one holds the GIL, so
   // a call that starts with it ending is the finalising thread's own.
   set_finalising_here(interpreter_ending());
@@ -181,7 +182,8 @@ void run_released(const std::function<void()>& work, CallErrors* errors) {
   std::optional<FileError> failed;
   std::exception_ptr thrown;
   {
-    const LibraryWork counted;
+    LibraryWork counted;
+    if (length == CallLength::long_from_start) counted.hold_signals();
     try {
       work();
     } catch (const Cancelled&) {

@@ -54,9 +54,14 @@ Options call_options(bool utf8, unsigned threads, CallErrors* errors = nullptr,
 // Runs work with the GIL released. A callback's exception kept in errors,
 // a cancel or a file's failure comes out as the Python exception it is. If
 // the interpreter begins to exit meanwhile, the calling thread waits there
-// for the process to end, as CPython would end it (thread_end.h).
+// for the process to end, as CPython would end it (thread_end.h). A call
+// that waits on files and streams is a long one from its start: off the
+// main thread it holds the process's signals at once, as its threads may
+// wait in the system from the start rather than ask for them in 5 ms.
+enum class CallLength { maybe_short, long_from_start };
 void run_released(const std::function<void()>& work,
-                  CallErrors* errors = nullptr);
+                  CallErrors* errors = nullptr,
+                  CallLength length = CallLength::maybe_short);
 
 // The Python exception for a failure of the library: OSError with errno,
 // strerror and filename (a subclass such as FileNotFoundError where errno

@@ -69,7 +69,7 @@ std::uint64_t normalise_file(const py::handle& path, const py::handle& output,
       [&] {
         lines = uniform::normalise_file(input_path, output_path, options);
       },
-      &errors);
+      &errors, CallLength::long_from_start);
   if (looks_utf8.load()) warn_utf8(path);
   return lines;
 }

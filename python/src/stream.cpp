@@ -253,7 +253,7 @@ std::uint64_t normalise_stream(const py::object& source, const py::object& sink,
             },
             options);
       },
-      &errors);
+      &errors, CallLength::long_from_start);
   return lines;
 }
 

@@ -76,6 +76,11 @@ void LibraryWork::hold_signals_if_long() {
       std::chrono::steady_clock::now() - start_ < long_call) {
     return;
   }
+  hold_signals();
+}
+
+void LibraryWork::hold_signals() {
+  if (held_ || main_thread_) return;
   // As the library's own workers hold them (platform/posix_threads.cpp).
   sigset_t held;
   ::sigfillset(&held);

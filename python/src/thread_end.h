@@ -60,6 +60,8 @@ class LibraryWork {
   LibraryWork(const LibraryWork&) = delete;
   LibraryWork& operator=(const LibraryWork&) = delete;
   void hold_signals_if_long();
+  // Off the main thread, holds them now, however long the call has run.
+  void hold_signals();
 
  private:
   std::chrono::steady_clock::time_point start_;

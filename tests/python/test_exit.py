@@ -6,6 +6,7 @@ import os
 import signal
 import subprocess
 import sys
+import time
 
 import pytest
 
@@ -85,7 +86,7 @@ def test_exit_with_a_daemon_thread_in_a_call_never_aborts(tmp_path, kind):
 # main thread asleep in join() (CPython's own way), so the call is one long
 # call, whose threads hold the signals, rather than a loop of short ones.
 CTRL_C_CHILD = r"""
-import io, os, sys, threading, time, uniform
+import io, os, sys, threading, uniform
 kind, folder = sys.argv[1], sys.argv[2]
 inside = threading.Event()
 
@@ -108,12 +109,21 @@ def work():
 worker = threading.Thread(target=work, daemon=True)
 worker.start()
 inside.wait()
-# The call's thread holds the signals from its first cancel checks, 5 ms
-# in; a signal that came before could land on that thread instead.
-time.sleep(0.2)
 print("joining", flush=True)
 worker.join()
 """
+
+
+def _asleep(pid):
+    """Waits until the main thread of pid sleeps: in join(), once it has
+    said "joining". A signal that comes while the thread is on its way there
+    is taken by CPython and left unseen until the join ends (its own race,
+    between the last look at its signals and the lock's wait)."""
+    for _ in range(10000):
+        with open(f"/proc/{pid}/stat") as stat:
+            if stat.read().rpartition(")")[2].split()[0] == "S":
+                return
+        time.sleep(0.001)
 
 
 @pytest.mark.parametrize("kind", ["normalise_file", "stream"])
@@ -124,6 +134,7 @@ def test_ctrl_c_while_the_main_thread_joins_a_call(tmp_path, kind):
         for _ in range(RUNS)]
     for child in children:
         assert child.stdout.readline() == "joining\n"
+        _asleep(child.pid)
         child.send_signal(signal.SIGINT)
     for child in children:
         status = child.wait(timeout=60)
