@@ -3,14 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "support/chunk_source.h"
 #include "support/compressed_texts.h"
+#include "support/repository_texts.h"
 
 namespace {
 
@@ -98,23 +96,13 @@ TEST(CompressionSniffer, AReadThatFailsFirstEndsTheWatch) {
 
 // The repository's text fixtures, for the program and its fuzzers.
 TEST(CompressionSniffer, NoTextFixtureOfTheRepository) {
-  namespace fs = std::filesystem;
-  const fs::path root(UNIFORM_SOURCE_DIR);
-  std::size_t files = 0;
-  for (const char* folder : {"samples", "fuzz/corpus"}) {
-    for (const auto& entry : fs::directory_iterator(root / folder)) {
-      if (!entry.is_regular_file()) continue;
-      std::ifstream in(entry.path(), std::ios::binary);
-      uniform::CompressionJudge judge;
-      std::string head(uniform::CompressionJudge::longest, '\0');
-      in.read(head.data(), static_cast<std::streamsize>(head.size()));
-      head.resize(static_cast<std::size_t>(in.gcount()));
-      judge.take(head);
-      EXPECT_EQ(judge.found(), nullptr) << entry.path();
-      ++files;
-    }
+  const auto texts = test_support::repository_texts();
+  for (const auto& [path, bytes] : texts) {
+    uniform::CompressionJudge judge;
+    judge.take(bytes.substr(0, uniform::CompressionJudge::longest));
+    EXPECT_EQ(judge.found(), nullptr) << path;
   }
-  EXPECT_GE(files, 8u);
+  EXPECT_GE(texts.size(), 8u);
 }
 
 }  // namespace

@@ -4,14 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "support/chunk_source.h"
+#include "support/repository_texts.h"
 
 namespace {
 
@@ -204,22 +202,13 @@ TEST(LooksLikeUtf8, PortugueseProseInEitherEncoding) {
 // The files the repository holds for the program and its fuzzers, all of
 // them Latin-1.
 TEST(LooksLikeUtf8, NoLatin1FixtureOfTheRepository) {
-  namespace fs = std::filesystem;
-  const fs::path root(UNIFORM_SOURCE_DIR);
-  std::size_t files = 0;
-  for (const char* folder : {"samples", "fuzz/corpus"}) {
-    for (const auto& entry : fs::directory_iterator(root / folder)) {
-      if (!entry.is_regular_file()) continue;
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::string bytes{std::istreambuf_iterator<char>(in),
-                        std::istreambuf_iterator<char>()};
-      ASSERT_FALSE(bytes.empty()) << entry.path();
-      bytes.resize(std::min(bytes.size(), Utf8Sniffer::default_window));
-      EXPECT_FALSE(looks_like_utf8(bytes)) << entry.path();
-      ++files;
-    }
+  const auto texts = test_support::repository_texts();
+  for (const auto& [path, bytes] : texts) {
+    ASSERT_FALSE(bytes.empty()) << path;
+    EXPECT_FALSE(looks_like_utf8(bytes.substr(0, Utf8Sniffer::default_window)))
+        << path;
   }
-  EXPECT_GE(files, 8u);
+  EXPECT_GE(texts.size(), 8u);
 }
 
 using test_support::ChunkSource;
