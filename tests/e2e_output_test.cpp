@@ -407,6 +407,42 @@ TEST(Output, TwoRunsOnOnePathEachLeaveAWholeOutput) {
   EXPECT_EQ(names_in(dir.path()), (Names{"a.txt", "a.txt.uniform"}));
 }
 
+// Windows replaces no file that a process holds open: a reader of the old
+// output (here a helper that lets others read, write and delete it) delays
+// the move. One that lets go soon is waited for; one that keeps it fails
+// the run, and the old output stays whole, with no temporary file left.
+TEST(Output, AnOldOutputHeldOpenIsReplacedOnceLetGo) {
+  SKIP_UNLESS_WINDOWS("elsewhere a file held open is replaced all the same");
+  struct Case {
+    const char* name;
+    const char* held_ms;
+    bool replaced;
+  };
+  for (const Case& c :
+       {Case{"let go soon", "400", true}, Case{"kept", "20000", false}}) {
+    TempDir dir;
+    const std::string in = dir.file("a.txt");
+    write_file(in, "ano 2024\n");
+    write_file(in + ".uniform", earlier_output);
+    RunOptions hold;
+    hold.binary_variable = "UNIFORM_HOLD_OPEN_BINARY";
+    Child holder = start_uniform({in + ".uniform", c.held_ms}, hold);
+    ASSERT_TRUE(wait_until([&] { return holder.out() == "held\n"; })) << c.name;
+    const auto r = run_uniform({in});
+    if (c.replaced) {
+      EXPECT_EQ(r.exit_status, 0) << c.name << ": " << r.out;
+      EXPECT_EQ(read_file(in + ".uniform"), text_bytes("ano " N "\n"));
+      EXPECT_EQ(names_in(dir.path()), (Names{"a.txt", "a.txt.uniform"}));
+    } else {
+      EXPECT_EQ(r.exit_status, 1) << c.name;
+      EXPECT_TRUE(progress_then(
+          r.out, "\tERROR: can not write file " + in + ".uniform\n"))
+          << c.name;
+      EXPECT_TRUE(left_as_before(in, true, earlier_output)) << c.name;
+    }
+  }
+}
+
 TEST(Output, StandardOutputIntoTheOldOutputFile) {
   // uniform a.txt > a.txt.uniform: the shell empties the old file and the
   // progress lines go there; the new output takes its name, clean.

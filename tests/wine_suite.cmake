@@ -86,6 +86,7 @@ gtest_discover_tests(uniformcat_tests TEST_PREFIX "wine."
 # ended, so that ctest would wait for it as long as its default allows (25
 # minutes): each test gets the timeout the native suite has.
 set(env ${wine_env} "UNIFORM_BINARY=${windows_exe}"
+        "UNIFORM_HOLD_OPEN_BINARY=${windows_dir}/tests/windows/hold_open.exe"
         UNIFORM_LAUNCHER=wine UNIFORM_TARGET=windows
         "UNIFORM_LAUNCHER_READY=${wine_dir}/ready")
 set(env_file "${CMAKE_CURRENT_BINARY_DIR}/wine_suite_env.cmake")

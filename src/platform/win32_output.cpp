@@ -1,6 +1,8 @@
 // Win32 implementation of output.h: the steps that differ by system.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/named_temp.h"
 #include "platform/output.h"
 #include "platform/win32_calls.h"
@@ -33,6 +35,16 @@ HANDLE create_temp(const std::string& prefix, std::string& temp) {
     }
   }
   return INVALID_HANDLE_VALUE;
+}
+
+// One try at the move, with the handler's view changed in step.
+bool try_move(const std::string& temp, const std::string& path) {
+  NamedTempChange change;
+  if (!::MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return false;
+  }
+  change.gone();
+  return true;
 }
 
 }  // namespace
@@ -96,13 +108,24 @@ void remove_temp(const std::string& temp) {
   change.gone();
 }
 
+// Windows will not replace a file that any process has open, and many hold
+// an output for a moment: a viewer, an indexer, a virus scanner, another
+// run checking whether it is its input. The move is tried again for about
+// two seconds, sleeping outside the lock so that Ctrl-C is never held off.
 bool move_into_place(const std::string& temp, const std::string& path) {
-  NamedTempChange change;
-  if (!::MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    return false;
+  DWORD waited_ms = 0;
+  for (DWORD pause_ms = 1;; pause_ms = std::min<DWORD>(pause_ms * 2, 250)) {
+    if (try_move(temp, path)) return true;
+    const DWORD error = ::GetLastError();
+    const bool held =
+        error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+    if (!held || waited_ms >= 2000) {
+      ::SetLastError(error);
+      return false;
+    }
+    ::Sleep(pause_ms);
+    waited_ms += pause_ms;
   }
-  change.gone();
-  return true;
 }
 
 // Permission bits and owners do not apply, and nothing waits: stopped is
