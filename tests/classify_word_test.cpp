@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -61,6 +62,54 @@ TEST(ClassifyWord, LongWordIsSearchedToItsEnd) {
   word = std::string(100000, 'b') + "7";
   uniform::classify_word(word);
   EXPECT_EQ(word, number);
+}
+
+// The labels as the kernels store them: exact bytes, zero-padded to one
+// store, in each encoding.
+TEST(Labels, BytesInEachEncoding) {
+  using uniform::rules::Label;
+  struct Row {
+    Label label;
+    const char* latin1;
+    const char* utf8;
+  };
+  for (const Row& r :
+       {Row{Label::site, "SITE", "SITE"}, Row{Label::email, "E-MAIL", "E-MAIL"},
+        Row{Label::number, "N\xDAMERO", "N\xC3\x9AMERO"}}) {
+    for (const auto& [set, want] :
+         {std::pair{&uniform::rules::latin1_labels, r.latin1},
+          std::pair{&uniform::rules::utf8_labels, r.utf8}}) {
+      EXPECT_EQ((*set)[r.label], want);
+      const auto i = static_cast<std::size_t>(r.label);
+      char padded[uniform::rules::label_store] = {};
+      std::memcpy(padded, want, std::strlen(want));
+      EXPECT_EQ(std::memcmp(set->padded[i], padded, sizeof padded), 0) << want;
+    }
+  }
+  EXPECT_EQ(uniform::rules::latin1_labels.largest(), 6u);
+  EXPECT_EQ(uniform::rules::utf8_labels.largest(), 7u);
+  EXPECT_EQ(uniform::rules::largest_label_size, 7u);
+}
+
+// Every mix of triggers in a word, and the label it gets.
+TEST(Labels, TheFirstTriggerClassWins) {
+  using uniform::rules::Label;
+  using uniform::rules::label_of;
+  struct Row {
+    bool site, at, digit;
+    std::optional<Label> want;
+  };
+  for (const Row& r : {Row{false, false, false, std::nullopt},
+                       Row{false, false, true, Label::number},
+                       Row{false, true, false, Label::email},
+                       Row{false, true, true, Label::email},
+                       Row{true, false, false, Label::site},
+                       Row{true, false, true, Label::site},
+                       Row{true, true, false, Label::site},
+                       Row{true, true, true, Label::site}}) {
+    EXPECT_EQ(label_of(r.site, r.at, r.digit), r.want)
+        << r.site << r.at << r.digit;
+  }
 }
 
 }  // namespace

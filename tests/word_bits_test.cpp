@@ -83,13 +83,10 @@ std::vector<Labelled> by_words(const std::string& text, bool continues_line) {
     const std::size_t start = i;
     while (uniform::trigger_scan::joins_at(p, i, continues_line)) ++i;
     if (i >= blocks_end) break;
-    const std::string_view label =
-        uniform::label_for(std::string_view(text).substr(start, i - start));
-    if (label.empty()) continue;
-    const unsigned index = label == uniform::site_label    ? 0
-                           : label == uniform::email_label ? 1
-                                                           : 2;
-    found.push_back({start, i, index});
+    const auto label =
+        uniform::word_label(std::string_view(text).substr(start, i - start));
+    if (!label) continue;
+    found.push_back({start, i, static_cast<unsigned>(*label)});
   }
   return found;
 }

@@ -71,8 +71,8 @@ concept Utf8BlockScanner = BlockScanner<S> &&
 // rules byte by byte, and the labels.
 struct Latin1Blocks {
   using Text = trigger_scan::Latin1Text;
-  static constexpr const auto& labels = trigger_scan::padded_labels;
-  static constexpr const auto& label_sizes = block_output::label_sizes;
+  static constexpr const auto& labels = Text::labels.padded;
+  static constexpr const auto& label_sizes = Text::labels.sizes;
 
   template <BlockScanner Scanner>
   word_bits::BlockMasks masks(const Scanner& scanner, const unsigned char* p,
@@ -89,8 +89,8 @@ struct Latin1Blocks {
 // looked at whole.
 struct Utf8Blocks {
   using Text = trigger_scan::Utf8Text;
-  static constexpr const auto& labels = trigger_scan::utf8_padded_labels;
-  static constexpr const auto& label_sizes = block_output::utf8_label_sizes;
+  static constexpr const auto& labels = Text::labels.padded;
+  static constexpr const auto& label_sizes = Text::labels.sizes;
 
   template <Utf8BlockScanner Scanner>
   word_bits::BlockMasks masks(const Scanner& scanner, const unsigned char* p,

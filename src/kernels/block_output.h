@@ -13,28 +13,17 @@
 #include <cstdint>
 #include <cstring>
 
-#include "kernels/piece_buffer.h"
 #include "kernels/block.h"
-#include "kernels/word_rules.h"
+#include "kernels/piece_buffer.h"
+#include "rules/labels.h"
 
 namespace uniform::block_output {
 
 // Room past a block for its copy, for the copy after a label, and for what
 // the labels of a block can add: at most one per two bytes, each longer
-// than its word by at most six bytes (NÚMERO in UTF-8 for one digit).
-inline constexpr std::size_t slack = 2 * block + block / 2 * 6;
-
-// The sizes of trigger_scan::padded_labels, in the same order.
-inline constexpr std::ptrdiff_t label_sizes[3] = {
-    std::ptrdiff_t(trigger_scan::site.size),
-    std::ptrdiff_t(trigger_scan::email.size),
-    std::ptrdiff_t(trigger_scan::number.size)};
-
-// And those of trigger_scan::utf8_padded_labels.
-inline constexpr std::ptrdiff_t utf8_label_sizes[3] = {
-    std::ptrdiff_t(trigger_scan::site.size),
-    std::ptrdiff_t(trigger_scan::email.size),
-    std::ptrdiff_t(trigger_scan::utf8_number.size)};
+// than its word by at most the largest label's size less one.
+inline constexpr std::size_t slack =
+    2 * block + block / 2 * (rules::largest_label_size - 1);
 
 struct BlockOutput {
   char* data;
@@ -85,7 +74,7 @@ void copy_block(PieceBuffer& out, BlockOutput& o, const char* p,
 template <class Copier>
 void label_word(BlockOutput& o, const char* p, std::size_t start,
                 std::size_t end, const char* label, std::ptrdiff_t size) {
-  std::memcpy(o.data + o.delta + start, label, trigger_scan::label_store);
+  std::memcpy(o.data + o.delta + start, label, rules::label_store);
   o.delta += size - std::ptrdiff_t(end - start);
   Copier::copy64(o.data + o.delta + end, p + end);
 }

@@ -65,9 +65,9 @@ class AppendEmitter : public WordBounds<Text> {
     label_word(start, end, label_of_triggered<Text>(p_ + start, end - start));
   }
 
-  void label_word(std::size_t start, std::size_t end, Label label) {
+  void label_word(std::size_t start, std::size_t end, std::string_view label) {
     out_.append(reinterpret_cast<const char*>(p_) + copied_, start - copied_);
-    out_.append(label.bytes, label.size);
+    out_.append(label.data(), label.size());
     copied_ = end;
   }
 

@@ -169,7 +169,7 @@ template <class Blocks>
 void make_records(const Stretch& s, std::size_t first, std::size_t written,
                   Records& out) {
   std::uint64_t labels[3];
-  static_assert(sizeof labels[0] == trigger_scan::label_store);
+  static_assert(sizeof labels[0] == rules::label_store);
   std::memcpy(labels, Blocks::labels, sizeof labels);
   std::size_t bytes = 0;
   std::size_t from = written;
@@ -186,8 +186,7 @@ void make_records(const Stretch& s, std::size_t first, std::size_t written,
         block_kernel::pick(before != 0, last_start, s.open_start[b]));
     const auto site = static_cast<unsigned>(s.sites[b] >> e & 1);
     const auto email = static_cast<unsigned>(s.emails[b] >> e & 1);
-    // Site, e-mail, number, as word_bits::label_index.
-    const unsigned index = (2 - email) & (site - 1);
+    const unsigned index = rules::triggered_label_index(site, email);
     const auto size = static_cast<std::uint32_t>(Blocks::label_sizes[index]);
     out.r[i] = {start, end, labels[index], size};
     bytes += start - from + size;

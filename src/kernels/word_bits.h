@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "kernels/block.h"
+#include "rules/labels.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -120,12 +121,11 @@ inline WordMasks find_words(const BlockMasks& b, Carry& c) {
   return w;
 }
 
-// Which label the word ending at bit e gets: an index into the labels in
-// the order site, e-mail, number. A site outranks an '@'.
+// Which label the word ending at bit e gets, as an index into a
+// rules::LabelSet.
 inline unsigned label_index(const WordMasks& w, unsigned e) {
-  const unsigned site = static_cast<unsigned>(w.sites >> e & 1);
-  const unsigned email = static_cast<unsigned>(w.emails >> e & 1);
-  return (2 - email) & (site - 1);
+  return rules::triggered_label_index(static_cast<unsigned>(w.sites >> e & 1),
+                                      static_cast<unsigned>(w.emails >> e & 1));
 }
 
 }  // namespace uniform::word_bits

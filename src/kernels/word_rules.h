@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "rules/byte_classes.h"
-#include "rules/classify_word.h"
+#include "rules/labels.h"
 #include "rules/rule_book.h"
 #include "rules/utf8_text.h"
 
@@ -79,28 +79,8 @@ inline bool joins_between(const unsigned char* p, std::size_t i) {
   return kind == Joins::always;
 }
 
-// A label, padded so that it can be stored with one 8-byte write.
-struct Label {
-  const char* bytes;  // 8 readable bytes
-  std::size_t size;
-};
-
-inline constexpr std::size_t label_store = 8;
-inline constexpr char padded_labels[3][label_store] = {"SITE", "E-MAIL",
-                                                       "N\xDAMERO"};
-inline constexpr Label site{padded_labels[0], site_label.size()};
-inline constexpr Label email{padded_labels[1], email_label.size()};
-inline constexpr Label number{padded_labels[2], number_label.size()};
-
-// The same labels in UTF-8, where only the number's differs.
-inline constexpr char utf8_padded_labels[3][label_store] = {"SITE", "E-MAIL",
-                                                            "N\xC3\x9AMERO"};
-inline constexpr Label utf8_number{utf8_padded_labels[2],
-                                   utf8_number_label.size()};
-static_assert(utf8_number_label.size() < label_store);
-
 // How a fast kernel reads a piece: the joining rules for the byte p[i] of a
-// piece of n bytes, and the number's label. The triggers, and the bytes
+// piece of n bytes, and the labels. The triggers, and the bytes
 // that the rules look at around a word, are ASCII, so the two encodings
 // differ only in the bytes above 0x7F and in that label.
 struct Latin1Text {
@@ -108,7 +88,7 @@ struct Latin1Text {
                        bool continues_line) {
     return trigger_scan::joins_at(p, i, continues_line);
   }
-  static constexpr const Label& number = trigger_scan::number;
+  static constexpr const rules::LabelSet& labels = rules::latin1_labels;
 };
 
 // Above 0x7F a byte joins as half of a two-byte letter, which may have
@@ -125,7 +105,7 @@ struct Utf8Text {
     }
     return i + 1 < n && utf8::is_letter_pair(b, p[i + 1]);
   }
-  static constexpr const Label& number = utf8_number;
+  static constexpr const rules::LabelSet& labels = rules::utf8_labels;
 };
 
 // Where the word that holds p[i] starts, if it started before i, looking
@@ -138,17 +118,17 @@ std::size_t word_start(const unsigned char* p, std::size_t i, std::size_t floor,
   return i;
 }
 
-// The label of a word known to hold a trigger: without a site or an '@' in
-// it, the trigger was a digit.
+// The label of a word known to hold a trigger.
 template <class Text = Latin1Text>
-Label label_of_triggered(const unsigned char* w, std::size_t n) {
+std::string_view label_of_triggered(const unsigned char* w, std::size_t n) {
+  bool site = false;
   bool at = false;
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char c = w[i];
-    if (site_at(w, i, n)) return site;
-    at |= c == static_cast<unsigned char>(rules::at_sign);
+  for (std::size_t i = 0; i < n && !site; ++i) {
+    site = site_at(w, i, n);
+    at |= w[i] == static_cast<unsigned char>(rules::at_sign);
   }
-  return at ? email : Text::number;
+  return Text::labels[static_cast<rules::Label>(
+      rules::triggered_label_index(site, at))];
 }
 
 }  // namespace uniform::trigger_scan

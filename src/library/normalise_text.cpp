@@ -4,6 +4,7 @@
 #include <string>
 
 #include "library/text_run.h"
+#include "rules/labels.h"
 #include "uniform/normalise.h"
 
 namespace uniform {
@@ -37,13 +38,15 @@ std::string normalise_utf8(std::string_view utf8_text,
 
 std::size_t normalised_capacity(std::size_t text_size, bool utf8) {
   // A one-byte word and its one-byte separator become a label and the
-  // separator: 7 bytes of 2 in Latin-1, 8 in UTF-8; a last word alone
-  // becomes a label and the added newline.
+  // separator; the slack holds a last line's added newline.
+  const rules::LabelSet& labels =
+      rules::labels_in(utf8 ? Encoding::utf8 : Encoding::latin1);
+  const std::size_t per_pair = labels.largest() + 1;
   constexpr std::size_t slack = 8;
   constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
-  if (text_size > (most - slack) / 4) throw std::length_error("text size");
-  if (utf8) return 4 * text_size + slack;
-  return text_size / 2 * 7 + (text_size % 2) * 7 + slack;
+  const std::size_t pairs = text_size / 2 + text_size % 2;
+  if (pairs > (most - slack) / per_pair) throw std::length_error("text size");
+  return pairs * per_pair + slack;
 }
 
 std::size_t normalise_into(std::string_view text, char* out,

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "rules/classify_word.h"
+#include "rules/labels.h"
 #include "rules/rule_book.h"
 
 namespace uniform {
@@ -13,8 +13,7 @@ LongWord::LongWord(ByteSink& out, std::size_t hold_limit,
       start_(out.size()),
       hold_limit_(hold_limit),
       scratch_space_(scratch),
-      number_label_(labels == Encoding::utf8 ? utf8_number_label
-                                             : number_label) {}
+      labels_(rules::labels_in(labels)) {}
 
 namespace {
 
@@ -61,7 +60,7 @@ void LongWord::look_for_triggers(std::string_view bytes) {
   for (const std::string_view t : rules::site_triggers) {
     site_ = site_ || contains(bytes, t);
   }
-  if (site_) return;  // nothing can change the label now
+  if (site_) return;  // a site wins: nothing can change the label now
   at_ = at_ || contains(bytes, {&rules::at_sign, 1});
   if (!digit_) {
     bool digit = false;
@@ -154,9 +153,10 @@ bool LongWord::copy_scratch() {
 
 bool LongWord::finish() {
   if (failed_) return false;
-  if (site_) return out_.write(site_label.data(), site_label.size());
-  if (at_) return out_.write(email_label.data(), email_label.size());
-  if (digit_) return out_.write(number_label_.data(), number_label_.size());
+  if (const auto label = rules::label_of(site_, at_, digit_)) {
+    const std::string_view text = labels_[*label];
+    return out_.write(text.data(), text.size());
+  }
   if (scratch_) {
     failed_ = !copy_scratch();
     return !failed_;

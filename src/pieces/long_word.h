@@ -13,6 +13,7 @@
 #include "io/byte_sink.h"
 #include "platform/scratch.h"
 #include "rules/encoding.h"
+#include "rules/labels.h"
 
 namespace uniform {
 
@@ -56,7 +57,7 @@ class LongWord {
   std::optional<std::uint64_t> start_;  // the sink's size where the word began
   std::size_t hold_limit_;
   platform::ScratchSpace& scratch_space_;
-  std::string_view number_label_;
+  const rules::LabelSet& labels_;
   std::string held_;      // the word so far, up to the limit
   bool written_ = false;  // the word is in the sink, past the limit
   std::unique_ptr<platform::ScratchFile> scratch_;  // once held_ is full
