@@ -100,7 +100,7 @@ void pipeline_benchmark(benchmark::State& state) {
     DiscardSink out;
     DiscardSink console_sink;
     uniform::ByteWriter console(console_sink);
-    uniform::normalise_stream(in, out, &console, options);
+    uniform::run_pipeline(in, out, &console, options);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(text.size()));

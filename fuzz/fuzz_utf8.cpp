@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   options.encoding = uniform::Encoding::utf8;
   options.piece_size = piece_size;
   options.threads = 1;
-  uniform::normalise_stream(in, out, nullptr, options);
+  uniform::run_pipeline(in, out, nullptr, options);
   if (out.bytes != want) differs("the stream");
 
   // One piece, as the reader would end it: with its line.

@@ -116,9 +116,9 @@ StreamEnd run_stream(ByteSource& input, ByteSink& out,
                      const PipelineOptions& options) {
   if constexpr (platform::text_mode) {
     TextModeSource text_input(input);
-    return normalise_stream(text_input, out, nullptr, options);
+    return run_pipeline(text_input, out, nullptr, options);
   } else {
-    return normalise_stream(input, out, nullptr, options);
+    return run_pipeline(input, out, nullptr, options);
   }
 }
 

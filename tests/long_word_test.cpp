@@ -509,7 +509,7 @@ TEST(LongWord, FullScratchFailsTheRun) {
     const TmpdirSet tmpdir(c.tmpdir);
     uniform::StringSource in(input);
     test_support::AppendOnlySink out;
-    EXPECT_EQ(uniform::normalise_stream(in, out, nullptr), c.end) << c.tmpdir;
+    EXPECT_EQ(uniform::run_pipeline(in, out, nullptr), c.end) << c.tmpdir;
     if (c.end == uniform::StreamEnd::complete) {
       EXPECT_EQ(out.bytes, want);
     } else {

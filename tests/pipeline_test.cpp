@@ -11,19 +11,19 @@
 #include <thread>
 
 #include "kernels/kernel.h"
-#include "pieces/crew.h"
+#include "pieces/call_in.h"
 #include "support/normalise_in_memory.h"
 
 namespace {
 
-struct CrewCase {
-  uniform::Crew crew;
+struct CallInCase {
+  uniform::ThreadsAndTurns now;
   bool another;
   const char* what;
 };
 
-TEST(Crew, AnotherThreadOnlyWhileEveryThreadIsNormalising) {
-  const CrewCase cases[] = {
+TEST(CallIn, AnotherThreadOnlyWhileEveryThreadIsNormalising) {
+  const CallInCase cases[] = {
       {{false, false, 2, 15}, true, "neither turn wanted"},
       {{true, false, 2, 15}, false, "a thread reads or waits to"},
       {{false, true, 2, 15}, false, "the next piece waits to be written"},
@@ -32,8 +32,8 @@ TEST(Crew, AnotherThreadOnlyWhileEveryThreadIsNormalising) {
       {{false, false, 14, 15}, true, "one short of the most"},
       {{false, false, 2, 2}, false, "two threads at most"},
   };
-  for (const CrewCase& c : cases) {
-    EXPECT_EQ(uniform::another_thread(c.crew), c.another) << c.what;
+  for (const CallInCase& c : cases) {
+    EXPECT_EQ(uniform::another_thread(c.now), c.another) << c.what;
   }
 }
 

@@ -33,7 +33,7 @@ Result file_run(std::string_view text, const uniform::Kernel& kernel,
   options.kernel = &kernel;
   options.encoding = utf8 ? uniform::Encoding::utf8 : uniform::Encoding::latin1;
   Result result;
-  uniform::normalise_stream(in, out, nullptr, options, &result.lines);
+  uniform::run_pipeline(in, out, nullptr, options, &result.lines);
   result.bytes = out.bytes;
   return result;
 }

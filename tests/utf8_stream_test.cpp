@@ -28,7 +28,7 @@ std::string utf8_stream(std::string_view text, std::size_t piece_size,
   options.encoding = uniform::Encoding::utf8;
   options.piece_size = piece_size;
   options.threads = threads;
-  uniform::normalise_stream(in, out, nullptr, options, lines);
+  uniform::run_pipeline(in, out, nullptr, options, lines);
   return out.bytes;
 }
 
@@ -104,7 +104,7 @@ TEST(Utf8Stream, Latin1TextInUtf8GivesTheLatin1OutputInUtf8) {
       uniform::PipelineOptions options;
       options.piece_size = piece;
       options.threads = 2;
-      uniform::normalise_stream(in, out, nullptr, options);
+      uniform::run_pipeline(in, out, nullptr, options);
       ASSERT_EQ(utf8_stream(utf8_of_latin1(latin1), piece, 2),
                 utf8_of_latin1(out.bytes))
           << testing::PrintToString(latin1);
@@ -128,7 +128,7 @@ TEST(Utf8Stream, EveryFixtureInUtf8GivesItsLatin1OutputInUtf8) {
         uniform::StringSink out;
         uniform::PipelineOptions options;
         options.piece_size = piece;
-        uniform::normalise_stream(source, out, nullptr, options);
+        uniform::run_pipeline(source, out, nullptr, options);
         EXPECT_TRUE(utf8_stream(utf8_of_latin1(latin1), piece, 0) ==
                     utf8_of_latin1(out.bytes))
             << entry.path() << " in pieces of " << piece;

@@ -78,13 +78,13 @@ class VerdictSink final : public ByteSink {
   const std::function<void()>& looks_utf8_;
 };
 
-StreamEnd run_pipeline(ByteSource& source, ByteSink& output,
-                       const Options& options, std::uint64_t* lines,
-                       std::uint64_t size_hint, ByteWriter* console) {
+StreamEnd run_pipeline_with(ByteSource& source, ByteSink& output,
+                            const Options& options, std::uint64_t* lines,
+                            std::uint64_t size_hint, ByteWriter* console) {
   PipelineOptions pipeline;
   pipeline.encoding = options.utf8 ? Encoding::utf8 : Encoding::latin1;
   pipeline.threads = threads_for(options, size_hint);
-  return normalise_stream(source, output, console, pipeline, lines);
+  return run_pipeline(source, output, console, pipeline, lines);
 }
 
 }  // namespace
@@ -101,9 +101,10 @@ StreamEnd run(ByteSource& input, ByteSink& output, const Options& options,
   if (options.looks_utf8 && !options.utf8) {
     VerdictSink verdict(options.looks_utf8);
     Utf8Sniffer sniffed(source, verdict, "utf-8");
-    end = run_pipeline(sniffed, output, options, lines, size_hint, console);
+    end =
+        run_pipeline_with(sniffed, output, options, lines, size_hint, console);
   } else {
-    end = run_pipeline(source, output, options, lines, size_hint, console);
+    end = run_pipeline_with(source, output, options, lines, size_hint, console);
   }
   if (source.stopped()) throw Cancelled();
   return end;

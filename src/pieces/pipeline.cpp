@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kernels/utf8_pieces.h"
-#include "pieces/crew.h"
+#include "pieces/call_in.h"
 #include "pieces/long_word.h"
 #include "pieces/piece_reader.h"
 #include "pieces/sentence_numbers.h"
@@ -144,7 +144,7 @@ StreamEnd run_in_one_thread(PieceReader& reader, ByteSink& output,
 // The run goes with two threads and calls in another only while neither
 // turn is wanted, the reading free and the next piece not yet ready to be
 // written: every thread is normalising, and the write waits for the kernel
-// (crew.h). Where the kernel outruns the copies, two threads keep the write
+// (call_in.h). Where the kernel outruns the copies, two threads keep the write
 // going; dense text or a slow kernel brings in more, up to the number the
 // run may use. The threads are all started before the first read and wait
 // asleep until called: under Wine, a thread started while the run was
@@ -384,13 +384,14 @@ class Pipeline {
     for (Member& m : members_) {
       if (m.waits_to_write == written_) next = &m;
     }
-    const Crew crew{reading_ || !read_waiters_.empty() || arriving_ != 0,
-                    next != nullptr, called_, started_};
+    const ThreadsAndTurns now{
+        reading_ || !read_waiters_.empty() || arriving_ != 0, next != nullptr,
+        called_, started_};
     if (next != nullptr && !next->ready_to_write) {
       next->wake.notify_one();  // for its long word
       next = nullptr;
     }
-    if (!over() && another_thread(crew)) call_locked();
+    if (!over() && another_thread(now)) call_locked();
     if (next != nullptr) next->taken_over = true;
     return failed_ ? nullptr : next;
   }
@@ -455,9 +456,8 @@ unsigned thread_count(unsigned requested) {
 
 }  // namespace
 
-StreamEnd normalise_stream(ByteSource& input, ByteSink& output,
-                           ByteWriter* console, const PipelineOptions& options,
-                           std::uint64_t* lines) {
+StreamEnd run_pipeline(ByteSource& input, ByteSink& output, ByteWriter* console,
+                       const PipelineOptions& options, std::uint64_t* lines) {
   PieceReader reader(input, options.piece_size, PieceReader::default_max_lines,
                      options.encoding, options.line_buffered);
   const PieceWork work{options.kernel ? *options.kernel : best_kernel(),

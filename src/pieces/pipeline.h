@@ -32,9 +32,8 @@ struct PipelineOptions {
 // Writes the normalised input to output and a "Sentence N" line per line to
 // console (unless it is null), until the end or the first failure. When
 // lines is not null, *lines is set to the number of lines read.
-StreamEnd normalise_stream(ByteSource& input, ByteSink& output,
-                           ByteWriter* console,
-                           const PipelineOptions& options = {},
-                           std::uint64_t* lines = nullptr);
+StreamEnd run_pipeline(ByteSource& input, ByteSink& output, ByteWriter* console,
+                       const PipelineOptions& options = {},
+                       std::uint64_t* lines = nullptr);
 
 }  // namespace uniform

@@ -49,7 +49,7 @@ inline Normalised pipeline(std::string_view input,
                                   : append_only;
   uniform::StringSink console;
   uniform::ByteWriter console_writer(console);
-  uniform::normalise_stream(in, output, &console_writer, options);
+  uniform::run_pipeline(in, output, &console_writer, options);
   console_writer.flush();
   return {sink == Sink::cuts_back ? out.bytes : append_only.bytes,
           console.bytes};

@@ -7,7 +7,7 @@
 
 namespace uniform {
 
-struct Crew {
+struct ThreadsAndTurns {
   bool reader_wanted = false;       // a thread reads, or waits to
   bool next_piece_waiting = false;  // its thread waits to write it
   unsigned called = 0;              // threads in the run, the caller's too
@@ -17,9 +17,8 @@ struct Crew {
 // Another thread is called in when, a piece just written, no thread reads or
 // waits to, and the next piece is not yet ready: every thread is
 // normalising, and the write and the reads wait for them.
-constexpr bool another_thread(const Crew& crew) {
-  return !crew.reader_wanted && !crew.next_piece_waiting &&
-         crew.called < crew.most;
+constexpr bool another_thread(const ThreadsAndTurns& now) {
+  return !now.reader_wanted && !now.next_piece_waiting && now.called < now.most;
 }
 
 }  // namespace uniform
