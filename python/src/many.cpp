@@ -20,11 +20,12 @@
 #include <thread>
 #include <vector>
 
-#include "call_options.h"
+#include "arguments.h"
 #include "held_text.h"
 #include "library/text_batch.h"
 #include "platform/cores.h"
 #include "platform/threads.h"
+#include "released_call.h"
 #include "thread_end.h"
 
 namespace py = pybind11;
@@ -241,8 +242,13 @@ class GilPauses {
 
 }  // namespace
 
-py::list normalise_many(const py::handle& texts, bool bytes_utf8,
-                        unsigned threads) {
+py::list normalise_many(const py::object& texts, const py::object& encoding,
+                        const py::object& threads) {
+  const unsigned workers_wanted = [&] {
+    const unsigned cap = thread_count(threads);
+    return cap != 0 ? cap : platform::available_cores();
+  }();
+  const bool bytes_utf8 = is_utf8(encoding);
   PyObject* const t = texts.ptr();
   if (PyUnicode_Check(t) || PyObject_CheckBuffer(t)) {
     throw py::type_error(
@@ -251,8 +257,6 @@ py::list normalise_many(const py::handle& texts, bool bytes_utf8,
   const py::iterator it = py::iter(texts);
   Options options;
   options.end_last_line = false;  // a text comes back as its lines were
-  const unsigned workers_wanted =
-      threads != 0 ? threads : platform::available_cores();
 
   py::list results;
   GilPauses pauses;

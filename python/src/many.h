@@ -5,7 +5,8 @@
 
 namespace uniform::python {
 
-pybind11::list normalise_many(const pybind11::handle& texts, bool bytes_utf8,
-                              unsigned threads);
+pybind11::list normalise_many(const pybind11::object& texts,
+                              const pybind11::object& encoding,
+                              const pybind11::object& threads);
 
 }  // namespace uniform::python

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <string_view>
 
-#include "call_options.h"
+#include "arguments.h"
+#include "held_text.h"
 #include "library/text_run.h"
+#include "released_call.h"
 
 namespace py = pybind11;
 
@@ -66,13 +68,14 @@ class ResultObject {
   py::object object_;
 };
 
-}  // namespace
-
 // The result starts at about the text's size and grows only when a piece
 // would not fit, so that the call needs about the text and its result.
 py::object normalise_held_text(const HeldText& text, unsigned threads) {
-  Options options = call_options(text.utf8(), threads);
+  Options options;
+  options.utf8 = text.utf8();
+  options.threads = threads;
   options.end_last_line = false;  // a text comes back as its lines were
+  cancel_on_signals(options);
   library::TextRun run(text.bytes(), options);
   std::size_t capacity = run.first_capacity();
   ResultObject out(text, capacity);
@@ -85,6 +88,14 @@ py::object normalise_held_text(const HeldText& text, unsigned threads) {
     out.resize(capacity);
   }
   return out.finish(run.written(), text);
+}
+
+}  // namespace
+
+py::object normalise_text(const py::object& text, const py::object& encoding,
+                          const py::object& threads) {
+  const HeldText held(text.ptr(), is_utf8(encoding));
+  return normalise_held_text(held, thread_count(threads));
 }
 
 }  // namespace uniform::python

@@ -4,10 +4,10 @@
 
 #include <pybind11/pybind11.h>
 
-#include "held_text.h"
-
 namespace uniform::python {
 
-pybind11::object normalise_held_text(const HeldText& text, unsigned threads);
+pybind11::object normalise_text(const pybind11::object& text,
+                                const pybind11::object& encoding,
+                                const pybind11::object& threads);
 
 }  // namespace uniform::python

@@ -10,10 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "call_options.h"
+#include "arguments.h"
 #include "platform/errors.h"
 #include "platform/input.h"
 #include "platform/output.h"
+#include "released_call.h"
 
 namespace py = pybind11;
 
@@ -24,15 +25,6 @@ namespace {
 using Step = FileError::Step;
 
 int last_error() { return static_cast<int>(platform::last_error()); }
-
-// A path as the system takes it: str, bytes or os.PathLike.
-std::string system_path(const py::handle& path) {
-  PyObject* converted = nullptr;
-  if (PyUnicode_FSConverter(path.ptr(), &converted) == 0) {
-    throw py::error_already_set();
-  }
-  return py::reinterpret_steal<py::bytes>(converted).cast<std::string>();
-}
 
 // The C-contiguous bytes of any buffer, held while they are written.
 class HeldBuffer {
@@ -58,7 +50,8 @@ class Output {
       : path_(system_path(path)) {
     std::optional<std::string> like_path;
     if (!like.is_none()) like_path = system_path(like);
-    const Options options = call_options(false, 1);
+    Options options;
+    cancel_on_signals(options);
     bool stopped = false;
     run_released([&] {
       platform::OutputModel model;
@@ -127,6 +120,10 @@ class Output {
 };
 
 }  // namespace
+
+py::object make_output(const py::handle& path, const py::handle& like) {
+  return py::type::of<Output>()(path, like);
+}
 
 void add_output_class(py::module_& module) {
   py::class_<Output>(module, "Output")

@@ -8,4 +8,8 @@ namespace uniform::python {
 
 void add_output_class(pybind11::module_& module);
 
+// A new Output for path, made like the file at like (or None).
+pybind11::object make_output(const pybind11::handle& path,
+                             const pybind11::handle& like);
+
 }  // namespace uniform::python

@@ -10,8 +10,12 @@
 #include <cstring>
 #include <string>
 
+#include "arguments.h"
 #include "byte_format.h"
-#include "call_options.h"
+#include "callback_errors.h"
+#include "errors.h"
+#include "progress.h"
+#include "released_call.h"
 #include "thread_end.h"
 
 namespace py = pybind11;
@@ -71,10 +75,12 @@ long long count_of(PyObject* result, std::size_t n, const char* call) {
   return count;
 }
 
-class PythonEnds {
+// The source's read or readinto and the sink's write, called from the
+// library's threads.
+class FileObjects {
  public:
-  PythonEnds(const py::object& source, const py::object& sink,
-             CallErrors& errors)
+  FileObjects(const py::object& source, const py::object& sink,
+              CallbackErrors& errors)
       : errors_(errors) {
     // readinto saves a copy, but only where the source's own type has it:
     // a wrapper that counts its reads (tqdm's CallbackIOWrapper) lends
@@ -212,8 +218,7 @@ class PythonEnds {
       CallbackGil gil;
       if (!gil.held()) return false;
       if (ready < 0 && error != EINTR) {
-        errno = error;
-        PyErr_SetFromErrno(PyExc_OSError);
+        set_os_error(error);
         return fail();
       }
       // Python's handlers run on the main thread alone.
@@ -231,18 +236,24 @@ class PythonEnds {
     return false;
   }
 
-  CallErrors& errors_;
+  CallbackErrors& errors_;
   py::object source_, readinto_, read_, write_;
 };
 
 }  // namespace
 
-std::uint64_t normalise_stream(const py::object& source, const py::object& sink,
-                               bool utf8, unsigned threads,
-                               const py::handle& progress) {
-  CallErrors errors;
-  PythonEnds ends(source, sink, errors);
-  const Options options = call_options(utf8, threads, &errors, progress);
+std::uint64_t normalise_file_objects(const py::object& source,
+                                     const py::object& sink,
+                                     const py::object& encoding,
+                                     const py::object& threads,
+                                     const py::object& progress) {
+  Options options;
+  options.threads = thread_count(threads);
+  options.utf8 = is_utf8(encoding);
+  CallbackErrors errors;
+  FileObjects ends(source, sink, errors);
+  cancel_on_signals(options, &errors);
+  call_progress(options, errors, progress_callable(progress));
   std::uint64_t lines = 0;
   run_released(
       [&] {

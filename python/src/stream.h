@@ -7,9 +7,10 @@
 
 namespace uniform::python {
 
-std::uint64_t normalise_stream(const pybind11::object& source,
-                               const pybind11::object& sink, bool utf8,
-                               unsigned threads,
-                               const pybind11::handle& progress);
+std::uint64_t normalise_file_objects(const pybind11::object& source,
+                                     const pybind11::object& sink,
+                                     const pybind11::object& encoding,
+                                     const pybind11::object& threads,
+                                     const pybind11::object& progress);
 
 }  // namespace uniform::python
