@@ -16,9 +16,9 @@ namespace uniform::python {
 namespace {
 
 // The warning of `uniform` for a Latin-1 input that looks like UTF-8, as
-// a UnicodeWarning, once, on the calling thread.
+// a UnicodeWarning, once, on the calling thread, for the caller's line.
 void warn_utf8(const py::handle& path) {
-  if (PyErr_WarnFormat(PyExc_UnicodeWarning, 2,
+  if (PyErr_WarnFormat(PyExc_UnicodeWarning, 1,
                        "%S looks like UTF-8 text; normalise_file reads "
                        "Latin-1 unless encoding=\"utf-8\"",
                        path.ptr()) != 0) {

@@ -193,6 +193,18 @@ def test_help_shows_the_calls_and_the_version_alone():
         "normalise_stream_to_file"]
 
 
+@pytest.mark.parametrize("call, parameter, doc", [
+    (uniform.normalise, "threads", "Return text with its sites"),
+    (uniform.normalise_file, "progress", "Raises ``FileNotFoundError``"),
+    (uniform.normalise_stream_to_file, "compresslevel", "gzip-compressed"),
+])
+def test_help_of_a_call_shows_its_parameters_and_doc(call, parameter, doc):
+    import pydoc
+    text = pydoc.render_doc(call, renderer=pydoc.plaintext)
+    assert f"{call.__name__}(" in text
+    assert f" {parameter}: " in text and doc in text
+
+
 def test_a_subinterpreter_is_refused_at_once():
     import subprocess
     import sys
