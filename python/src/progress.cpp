@@ -12,7 +12,7 @@ void call_progress(Options& options, CallbackErrors& errors,
     CallbackGil gil;
     if (!gil.held()) return false;
     return through_end([&] {
-      const Ref result(PyObject_CallFunction(
+      const CallbackRef result(PyObject_CallFunction(
           callable, "K", static_cast<unsigned long long>(done)));
       if (result) return true;
       errors.keep_current();

@@ -53,7 +53,7 @@ class TemporaryView {
   PyObject* get() const { return view_.get(); }
 
  private:
-  Ref view_;
+  CallbackRef view_;
 };
 
 // A count that a call returned: an int from 0 to n. Sets TypeError or
@@ -128,13 +128,14 @@ class FileObjects {
     if (readinto_) {
       TemporaryView view(data, n, PyBUF_WRITE);
       if (view.get() == nullptr) return keep();
-      const Ref result(PyObject_CallOneArg(readinto_.ptr(), view.get()));
+      const CallbackRef result(
+          PyObject_CallOneArg(readinto_.ptr(), view.get()));
       if (!result) return keep();
       if (result.get() == Py_None) return no_data;
       const long long got = count_of(result.get(), n, "readinto()");
       return got < 0 ? keep() : static_cast<long>(got);
     }
-    const Ref result(
+    const CallbackRef result(
         PyObject_CallFunction(read_.ptr(), "n", static_cast<Py_ssize_t>(n)));
     if (!result) return keep();
     if (result.get() == Py_None) return no_data;
@@ -165,7 +166,7 @@ class FileObjects {
     while (n != 0) {
       TemporaryView view(const_cast<char*>(data), n, PyBUF_READ);
       if (view.get() == nullptr) return fail();
-      const Ref result(PyObject_CallOneArg(write_.ptr(), view.get()));
+      const CallbackRef result(PyObject_CallOneArg(write_.ptr(), view.get()));
       if (!result) return fail();
       // None: a writer that says nothing has taken it all.
       long long done = static_cast<long long>(n);
@@ -188,7 +189,8 @@ class FileObjects {
   // A source that keeps saying None though its descriptor is ready to read
   // would be waited on for ever.
   int source_fd(int nones) {
-    const Ref fileno(PyObject_CallMethod(source_.ptr(), "fileno", nullptr));
+    const CallbackRef fileno(
+        PyObject_CallMethod(source_.ptr(), "fileno", nullptr));
     long fd = -1;
     if (fileno && PyLong_Check(fileno.get())) {
       fd = PyLong_AsLong(fileno.get());
@@ -197,7 +199,7 @@ class FileObjects {
     if (fd >= 0 && fd <= INT_MAX && nones < most_nones) {
       return static_cast<int>(fd);
     }
-    const Ref error(PyObject_CallFunction(
+    const CallbackRef error(PyObject_CallFunction(
         PyExc_BlockingIOError, "is", EAGAIN,
         fd < 0 ? "the source has no data now and no fileno() to wait on"
                : "the source has no data though its fileno() is readable"));
@@ -251,16 +253,18 @@ std::uint64_t normalise_file_objects(const py::object& source,
   options.threads = thread_count(threads);
   options.utf8 = is_utf8(encoding);
   CallbackErrors errors;
-  FileObjects ends(source, sink, errors);
+  FileObjects file_objects(source, sink, errors);
   cancel_on_signals(options, &errors);
   call_progress(options, errors, progress_callable(progress));
   std::uint64_t lines = 0;
   run_released(
       [&] {
         lines = uniform::normalise_stream(
-            [&](char* data, std::size_t n) { return ends.read(data, n); },
+            [&](char* data, std::size_t n) {
+              return file_objects.read(data, n);
+            },
             [&](const char* data, std::size_t n) {
-              return ends.write(data, n);
+              return file_objects.write(data, n);
             },
             options);
       },

@@ -129,14 +129,14 @@ class ReleasedGil {
 
 // A reference owned for the length of a callback: let go of unless the
 // interpreter has ended the thread.
-class Ref {
+class CallbackRef {
  public:
-  explicit Ref(PyObject* object = nullptr) : object_(object) {}
-  ~Ref() {
+  explicit CallbackRef(PyObject* object = nullptr) : object_(object) {}
+  ~CallbackRef() {
     if (!ended_here()) Py_XDECREF(object_);
   }
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
+  CallbackRef(const CallbackRef&) = delete;
+  CallbackRef& operator=(const CallbackRef&) = delete;
   PyObject* get() const { return object_; }
   explicit operator bool() const { return object_ != nullptr; }
 
