@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "kernels/block.h"
+#include "kernels/block_size.h"
 #include "kernels/block_output.h"
 #include "kernels/emitters.h"
 #include "kernels/kernel.h"

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "kernels/block.h"
+#include "kernels/block_size.h"
 #include "kernels/piece_buffer.h"
 #include "rules/labels.h"
 

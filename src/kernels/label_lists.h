@@ -26,7 +26,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "kernels/block.h"
+#include "kernels/block_size.h"
 #include "kernels/block_kernel.h"
 #include "kernels/piece_buffer.h"
 #include "kernels/word_bits.h"

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "kernels/block.h"
+#include "kernels/block_size.h"
 #include "kernels/emitters.h"
 #include "kernels/kernel.h"
 #include "kernels/word_rules.h"

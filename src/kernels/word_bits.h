@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "kernels/block.h"
+#include "kernels/block_size.h"
 #include "rules/labels.h"
 
 #if defined(__x86_64__)
