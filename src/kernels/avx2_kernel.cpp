@@ -183,22 +183,22 @@ template <class Blocks>
                                                      out);
 }
 
-using block_kernel::Latin1Blocks;
-using block_kernel::Utf8Blocks;
+using block_kernel::Latin1Policy;
+using block_kernel::Utf8Policy;
 
 }  // namespace
 
 // Each way alone, for the tests and the benchmarks, and the choice.
-extern const Kernel avx2_patch_kernel{"avx2_patch", patch<Latin1Blocks>,
-                                      patch<Utf8Blocks>};
-extern const Kernel avx2_lists_kernel{"avx2_lists", lists<Latin1Blocks>,
-                                      lists<Utf8Blocks>};
+extern const Kernel avx2_patch_kernel{"avx2_patch", patch<Latin1Policy>,
+                                      patch<Utf8Policy>};
+extern const Kernel avx2_lists_kernel{"avx2_lists", lists<Latin1Policy>,
+                                      lists<Utf8Policy>};
 extern const Kernel avx2_kernel{
     "avx2",
-    label_lists::chosen<holds_digit_or_at, lists<Latin1Blocks>,
-                        patch<Latin1Blocks>>,
-    label_lists::chosen<holds_digit_or_at, lists<Utf8Blocks>,
-                        patch<Utf8Blocks>>,
+    label_lists::chosen<holds_digit_or_at, lists<Latin1Policy>,
+                        patch<Latin1Policy>>,
+    label_lists::chosen<holds_digit_or_at, lists<Utf8Policy>,
+                        patch<Utf8Policy>>,
     label_lists::timed_ways};
 
 }  // namespace uniform

@@ -23,8 +23,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "kernels/block_size.h"
 #include "kernels/block_output.h"
+#include "kernels/block_size.h"
 #include "kernels/emitters.h"
 #include "kernels/kernel.h"
 #include "kernels/trigger_scan.h"
@@ -66,10 +66,10 @@ concept Utf8BlockScanner = BlockScanner<S> &&
     } -> std::same_as<word_bits::BlockMasks>;
 };
 
-// What the loop does differently by the text's encoding: a block's masks,
-// whether the last byte of a block that is only copied joins, the word
-// rules byte by byte, and the labels.
-struct Latin1Blocks {
+// The encoding policies: what the loop does differently by the text's
+// encoding, a block's masks, whether the last byte of a block that is only
+// copied joins, the word rules byte by byte, and the labels.
+struct Latin1Policy {
   using Text = trigger_scan::Latin1Text;
   static constexpr const auto& labels = Text::labels.padded;
   static constexpr const auto& label_sizes = Text::labels.sizes;
@@ -87,7 +87,7 @@ struct Latin1Blocks {
 // A two-byte letter may stand across the edge of two blocks: a bit says
 // so, from each block to the next, whether the block was copied only or
 // looked at whole.
-struct Utf8Blocks {
+struct Utf8Policy {
   using Text = trigger_scan::Utf8Text;
   static constexpr const auto& labels = Text::labels.padded;
   static constexpr const auto& label_sizes = Text::labels.sizes;
@@ -132,7 +132,7 @@ inline std::uint64_t pick(bool choose, std::uint64_t a, std::uint64_t b) {
 // Labels the word that ends at the lowest bit of ends, if there is one, and
 // clears that bit. open_start is where a word that ends in this block but
 // started before it began.
-template <BlockScanner Scanner, class Blocks>
+template <BlockScanner Scanner, class Policy>
 void label_lowest(const char* in, const word_bits::WordMasks& w,
                   std::uint64_t& ends, std::size_t pos, std::size_t open_start,
                   block_output::BlockOutput& o) {
@@ -149,10 +149,10 @@ void label_lowest(const char* in, const word_bits::WordMasks& w,
   const auto start = static_cast<std::size_t>(
       pick(any, pick(before != 0, last_start, open_start), end));
   const auto label = reinterpret_cast<const char*>(
-      pick(any, reinterpret_cast<std::uintptr_t>(Blocks::labels[index]),
+      pick(any, reinterpret_cast<std::uintptr_t>(Policy::labels[index]),
            reinterpret_cast<std::uintptr_t>(in + end)));
   const auto size = static_cast<std::ptrdiff_t>(
-      pick(any, static_cast<std::uint64_t>(Blocks::label_sizes[index]), 0));
+      pick(any, static_cast<std::uint64_t>(Policy::label_sizes[index]), 0));
   block_output::label_word<Scanner>(o, in, start, end, label, size);
   ends &= ends - 1;
 }
@@ -160,7 +160,7 @@ void label_lowest(const char* in, const word_bits::WordMasks& w,
 // Labels the words that end in the block at pos. open_start is where the
 // word open at the block's start began, or unknown. The first label goes
 // without a branch on whether there is one.
-template <BlockScanner Scanner, class Blocks>
+template <BlockScanner Scanner, class Policy>
 void label_words(const unsigned char* p, bool continues_line,
                  const word_bits::WordMasks& w, std::size_t pos,
                  std::size_t open_start, block_output::BlockOutput& o) {
@@ -170,25 +170,25 @@ void label_words(const unsigned char* p, bool continues_line,
   const bool started_before =
       (open_start == unknown) & ((w.starts & (first - 1)) == 0) & (ends != 0);
   if (started_before) [[unlikely]] {
-    open_start = trigger_scan::word_start<typename Blocks::Text>(
+    open_start = trigger_scan::word_start<typename Policy::Text>(
         p, pos, 0, continues_line);
   }
   const char* in = reinterpret_cast<const char*>(p);
-  label_lowest<Scanner, Blocks>(in, w, ends, pos, open_start, o);
+  label_lowest<Scanner, Policy>(in, w, ends, pos, open_start, o);
   while (ends != 0) {
-    label_lowest<Scanner, Blocks>(in, w, ends, pos, open_start, o);
+    label_lowest<Scanner, Policy>(in, w, ends, pos, open_start, o);
   }
 }
 
 // Blocks with no trigger, and no labelled word running into them, are only
 // copied; the rest are worked out bit by bit. False: declined.
-template <BlockScanner Scanner, class Blocks = Latin1Blocks>
+template <BlockScanner Scanner, class Policy = Latin1Policy>
 bool normalise(std::string_view piece, bool continues_line, PieceBuffer& out) {
-  using Text = typename Blocks::Text;
+  using Text = typename Policy::Text;
   const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
   const std::size_t n = piece.size();
   Scanner scanner;
-  Blocks blocks;
+  Policy policy;
   word_bits::Carry carry(continues_line);
   block_output::BlockOutput o = block_output::start(out, n);
   std::size_t open_start = 0;
@@ -209,14 +209,14 @@ bool normalise(std::string_view piece, bool continues_line, PieceBuffer& out) {
         first = scanner.triggers(p + pos);
         block_output::copy_block<Scanner>(out, o, piece.data(), pos);
       } while (first.triggers == 0);
-      word_bits::skip_block(carry, blocks.last_joins(p, pos - 1),
+      word_bits::skip_block(carry, policy.last_joins(p, pos - 1),
                             p[pos - 1] == '\n');
       open_start = unknown;
       if (pos + 2 * block > n) break;
     }
     const word_bits::WordMasks words = word_bits::find_words(
-        blocks.masks(scanner, p + pos, first.maybe_sites), carry);
-    label_words<Scanner, Blocks>(p, continues_line, words, pos, open_start, o);
+        policy.masks(scanner, p + pos, first.maybe_sites), carry);
+    label_words<Scanner, Policy>(p, continues_line, words, pos, open_start, o);
     const std::size_t last_start =
         pos + 63 - static_cast<unsigned>(__builtin_clzll(words.starts | 1));
     open_start = words.starts != 0 ? last_start : open_start;

@@ -120,8 +120,8 @@ inline void list_ends(std::uint64_t ends, std::uint32_t pos,
   }
 }
 
-// Pass one over blocks [first, first + blocks) of the piece at p. Blocks
-// (block_kernel.h) says how the text is read.
+// Pass one over blocks [first, first + blocks) of the piece at p. Blocks, an
+// encoding policy (block_kernel.h), says how the text is read.
 //
 // The scanner, the carry, the open start and the count are worked on in
 // locals and written back at the end: the stores into the stretch may

@@ -303,8 +303,8 @@ template <class Blocks>
                                                      out);
 }
 
-using block_kernel::Latin1Blocks;
-using block_kernel::Utf8Blocks;
+using block_kernel::Latin1Policy;
+using block_kernel::Utf8Policy;
 
 }  // namespace
 
@@ -313,9 +313,9 @@ using block_kernel::Utf8Blocks;
 // ARM64 machine to time them on, nothing shows that their lack of branches
 // pays for that. They are a kernel of their own all the same, so that every
 // test runs them and an ARM64 machine can time them (kernel_benchmarks).
-extern const Kernel neon_lists_kernel{"neon_lists", lists<Latin1Blocks>,
-                                      lists<Utf8Blocks>};
-extern const Kernel neon_kernel{"neon", patch<Latin1Blocks>, patch<Utf8Blocks>};
+extern const Kernel neon_lists_kernel{"neon_lists", lists<Latin1Policy>,
+                                      lists<Utf8Policy>};
+extern const Kernel neon_kernel{"neon", patch<Latin1Policy>, patch<Utf8Policy>};
 
 }  // namespace uniform
 

@@ -140,7 +140,7 @@ static_assert(block_kernel::Utf8BlockScanner<Sse2Scanner>);
 
 [[gnu::target("sse2"), gnu::flatten]] bool normalise_utf8_sse2(
     std::string_view piece, bool continues_line, PieceBuffer& out) {
-  return block_kernel::normalise<Sse2Scanner, block_kernel::Utf8Blocks>(
+  return block_kernel::normalise<Sse2Scanner, block_kernel::Utf8Policy>(
       piece, continues_line, out);
 }
 
