@@ -229,10 +229,10 @@ extern const Kernel avx512_lists_kernel{"avx512_lists", lists<Latin1Policy>,
                                         lists<Utf8Policy>};
 extern const Kernel avx512_kernel{
     "avx512",
-    label_lists::chosen<holds_digit_or_at, lists<Latin1Policy>,
-                        patch<Latin1Policy>>,
-    label_lists::chosen<holds_digit_or_at, lists<Utf8Policy>,
-                        patch<Utf8Policy>>,
+    label_lists::lists_or_patch<holds_digit_or_at, lists<Latin1Policy>,
+                                patch<Latin1Policy>>,
+    label_lists::lists_or_patch<holds_digit_or_at, lists<Utf8Policy>,
+                                patch<Utf8Policy>>,
     label_lists::timed_ways};
 
 }  // namespace uniform

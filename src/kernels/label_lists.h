@@ -26,8 +26,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "kernels/block_size.h"
 #include "kernels/block_kernel.h"
+#include "kernels/block_size.h"
 #include "kernels/piece_buffer.h"
 #include "kernels/word_bits.h"
 #include "kernels/word_rules.h"
@@ -267,18 +267,20 @@ bool normalise(std::string_view piece, bool continues_line, PieceBuffer& out) {
   return trigger_scan::finish_bytes(p, from, n, tail);
 }
 
-// How many of a piece's first blocks hold a digit or an '@', told by has(p)
-// for the block at p: what a piece is like, by which its way is chosen.
-// Text changes its density over a few kilobytes, so a few kilobytes are
-// looked at; blocks spread over the whole piece would tell more, but their
-// reads, far apart and not yet needed, cost more than that gains on text
-// without triggers.
+// How many of a piece's first blocks hold a digit or an '@', told by
+// holds_digit_or_at(p) for the block at p: what a piece is like, by which its
+// way is chosen. Text changes its density over a few kilobytes, so a few
+// kilobytes are looked at; blocks spread over the whole piece would tell more,
+// but their reads, far apart and not yet needed, cost more than that gains on
+// text without triggers.
 inline constexpr std::size_t looked_at = 64;
 
-template <class Has>
-std::size_t density(const unsigned char* p, Has has) {
+template <class Holds>
+std::size_t density(const unsigned char* p, Holds holds_digit_or_at) {
   std::size_t holding = 0;
-  for (std::size_t b = 0; b < looked_at; ++b) holding += has(p + b * block);
+  for (std::size_t b = 0; b < looked_at; ++b) {
+    holding += holds_digit_or_at(p + b * block);
+  }
   return holding;
 }
 
@@ -355,17 +357,18 @@ inline constexpr const char* timed_ways =
     "lists or copy-and-patch, each piece the way that took less time on "
     "this run's pieces of its density";
 
-// A kernel's way through one piece: has, lists and patch are the kernel's
-// own, each compiled for its instruction set. Each thread times its own
-// pieces, on its own core.
-template <auto has, auto lists, auto patch>
-bool chosen(std::string_view piece, bool continues_line, PieceBuffer& out) {
+// A kernel's way through one piece: holds_digit_or_at, lists and patch are
+// the kernel's own, each compiled for its instruction set. Each thread times
+// its own pieces, on its own core.
+template <auto holds_digit_or_at, auto lists, auto patch>
+bool lists_or_patch(std::string_view piece, bool continues_line,
+                    PieceBuffer& out) {
   if (piece.size() < looked_at * block || piece.size() >= largest_piece) {
     return patch(piece, continues_line, out);
   }
   thread_local WayChoice choice;
-  const unsigned c = WayChoice::class_of(
-      density(reinterpret_cast<const unsigned char*>(piece.data()), has));
+  const unsigned c = WayChoice::class_of(density(
+      reinterpret_cast<const unsigned char*>(piece.data()), holds_digit_or_at));
   const WayChoice::Way way = choice.pick(c);
   const auto start = std::chrono::steady_clock::now();
   const bool done = way == WayChoice::lists ? lists(piece, continues_line, out)
