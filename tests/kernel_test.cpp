@@ -158,16 +158,19 @@ TEST(KernelTable, VectorKernelsAreOfferedWhereTheProcessorHasWhatTheyNeed) {
   const struct {
     const char* name;
     bool runs;
-  } cases[] = {{"table", true},           {"sse2", sse2},
-               {"avx2_patch", avx2},      {"avx2_lists", avx2 && bit_ops},
-               {"avx2", avx2 && bit_ops}, {"avx512_patch", avx512},
-               {"avx512_lists", avx512},  {"avx512", avx512}};
+  } cases[] = {{"table", true},
+               {"sse2", sse2},
+               {"avx2_patch", avx2 && bit_ops},
+               {"avx2_lists", avx2 && bit_ops},
+               {"avx2", avx2 && bit_ops},
+               {"avx512_patch", avx512},
+               {"avx512_lists", avx512},
+               {"avx512", avx512}};
   for (const auto& c : cases) {
     EXPECT_EQ(available(c.name) != nullptr, c.runs) << c.name;
   }
   const char* best = avx512            ? "avx512"
                      : avx2 && bit_ops ? "avx2"
-                     : avx2            ? "avx2_patch"
                      : sse2            ? "sse2"
                                        : "table";
   EXPECT_STREQ(uniform::best_kernel().name, best);

@@ -9,9 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "kernels/block_kernel.h"
 #include "kernels/kernel.h"
-#include "kernels/label_lists.h"
+#include "kernels/layer_kernels.h"
 #include "kernels/nibble_classes.h"
 #include "kernels/simd_scanner.h"
 
@@ -27,7 +26,7 @@ namespace {
   return v;
 }
 
-struct Avx2 {
+struct Avx2 : simd_scanner::VectorMasks<Avx2> {
   static constexpr int registers = 2;
 
   struct Byte {
@@ -46,6 +45,7 @@ struct Avx2 {
       return {{_mm256_and_si256(r[0], o.r[0]), _mm256_and_si256(r[1], o.r[1])}};
     }
   };
+  using Mask = Bytes;  // the top bit of each byte
 
   [[gnu::target("avx2")]] Avx2()
       : low_table_(nibble_table(nibble_classes::low_table)),
@@ -58,18 +58,19 @@ struct Avx2 {
              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))}};
   }
 
-  [[gnu::target("avx2")]] Bytes eq(const Bytes& v, const Byte& c) const {
+  [[gnu::target("avx2")]] Mask eq(const Bytes& v, const Byte& c) const {
     return {{_mm256_cmpeq_epi8(v.r[0], c.r), _mm256_cmpeq_epi8(v.r[1], c.r)}};
   }
+  using VectorMasks::eq;
 
-  [[gnu::target("avx2")]] Bytes and_not(const Bytes& a, const Bytes& b) const {
+  [[gnu::target("avx2")]] Mask and_not(const Mask& a, const Mask& b) const {
     return {{_mm256_andnot_si256(b.r[0], a.r[0]),
              _mm256_andnot_si256(b.r[1], a.r[1])}};
   }
 
   // Unsigned v - '0' < 10, as a signed compare after shifting by 128.
-  [[gnu::target("avx2")]] Bytes digits(const Bytes& v) const {
-    Bytes m;
+  [[gnu::target("avx2")]] Mask digits(const Bytes& v) const {
+    Mask m;
     for (int i = 0; i < registers; ++i) {
       m.r[i] = _mm256_cmpgt_epi8(digit_limit_.r,
                                  _mm256_sub_epi8(v.r[i], digit_shift_.r));
@@ -81,9 +82,9 @@ struct Avx2 {
   // the digits'. Both answers are moved to the top bit, which is all that
   // counts in a mask: a saturating add of 127 sets it exactly when some bit
   // is set, and a shift brings the digit bit up.
-  [[gnu::target("avx2")]] simd_scanner::ByteClasses<Bytes> classes(
+  [[gnu::target("avx2")]] simd_scanner::ByteClasses<Mask> classes(
       const Bytes& v) const {
-    simd_scanner::ByteClasses<Bytes> c;
+    simd_scanner::ByteClasses<Mask> c;
     for (int i = 0; i < registers; ++i) {
       const __m256i low = _mm256_and_si256(v.r[i], nibble_.r);
       const __m256i high =
@@ -100,9 +101,9 @@ struct Avx2 {
   // The second byte's high nibble in its lead's table, its low nibble in
   // low_table (see nibble_classes.h); a lead that is neither 0xC2 nor 0xC3
   // has no table.
-  [[gnu::target("avx2")]] Bytes pair_letters(const Bytes& lead,
-                                             const Bytes& next) const {
-    Bytes m;
+  [[gnu::target("avx2")]] Mask pair_letters(const Bytes& lead,
+                                            const Bytes& next) const {
+    Mask m;
     for (int i = 0; i < registers; ++i) {
       const __m256i low = _mm256_and_si256(next.r[i], nibble_.r);
       const __m256i high =
@@ -119,14 +120,18 @@ struct Avx2 {
     return m;
   }
 
-  [[gnu::target("avx2")]] std::uint64_t bits(const Bytes& m) const {
+  [[gnu::target("avx2")]] std::uint64_t bits(const Mask& m) const {
     const auto low = static_cast<std::uint32_t>(_mm256_movemask_epi8(m.r[0]));
     const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(m.r[1]));
     return std::uint64_t{high} << 32 | low;
   }
 
-  [[gnu::target("avx2")]] bool any(const Bytes& m) const {
+  [[gnu::target("avx2")]] bool any(const Mask& m) const {
     return _mm256_movemask_epi8(_mm256_or_si256(m.r[0], m.r[1])) != 0;
+  }
+
+  [[gnu::target("avx2")]] Bytes least(const Bytes& a, const Bytes& b) const {
+    return {{_mm256_min_epu8(a.r[0], b.r[0]), _mm256_min_epu8(a.r[1], b.r[1])}};
   }
 
   // Two whole registers: a memcpy here is compiled as four halves.
@@ -137,6 +142,15 @@ struct Avx2 {
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), low);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), high);
+  }
+
+  // f compiled for AVX2 and the bit instructions, with all it calls inlined
+  // into it: the features that the rows of this layer's kernels in the
+  // kernel table ask for.
+  template <auto f, class... A>
+  [[gnu::target("avx2,bmi,bmi2,popcnt"), gnu::flatten]] static auto compiled(
+      A... a) {
+    return f(a...);
   }
 
  private:
@@ -155,51 +169,15 @@ struct Avx2 {
   __m256i low_table_, high_table_, c2_high_table_, c3_high_table_;
 };
 
-using Avx2Scanner = simd_scanner::SimdScanner<Avx2>;
 static_assert(simd_scanner::Utf8SimdLayer<Avx2>);
-static_assert(block_kernel::Utf8BlockScanner<Avx2Scanner>);
-
-// Whether the block at p holds a digit or an '@'.
-[[gnu::target("avx2")]] bool holds_digit_or_at(const unsigned char* p) {
-  const Avx2 simd;
-  const Avx2::Bytes v = simd.load(p);
-  return simd.any(simd.digits(v) | simd.eq(v, Avx2::Byte(rules::at_sign)));
-}
-
-// Each way is instantiated inside a function compiled for the target, so
-// that the layer inlines into it.
-template <class Blocks>
-[[gnu::target("avx2"), gnu::flatten]] bool patch(std::string_view piece,
-                                                 bool continues_line,
-                                                 PieceBuffer& out) {
-  return block_kernel::normalise<Avx2Scanner, Blocks>(piece, continues_line,
-                                                      out);
-}
-
-template <class Blocks>
-[[gnu::target("avx2,bmi,bmi2,popcnt"), gnu::flatten]] bool lists(
-    std::string_view piece, bool continues_line, PieceBuffer& out) {
-  return label_lists::normalise<Avx2Scanner, Blocks>(piece, continues_line,
-                                                     out);
-}
-
-using block_kernel::Latin1Policy;
-using block_kernel::Utf8Policy;
 
 }  // namespace
 
-// Each way alone, for the tests and the benchmarks, and the choice.
-extern const Kernel avx2_patch_kernel{"avx2_patch", patch<Latin1Policy>,
-                                      patch<Utf8Policy>};
-extern const Kernel avx2_lists_kernel{"avx2_lists", lists<Latin1Policy>,
-                                      lists<Utf8Policy>};
-extern const Kernel avx2_kernel{
-    "avx2",
-    label_lists::lists_or_patch<holds_digit_or_at, lists<Latin1Policy>,
-                                patch<Latin1Policy>>,
-    label_lists::lists_or_patch<holds_digit_or_at, lists<Utf8Policy>,
-                                patch<Utf8Policy>>,
-    label_lists::timed_ways};
+extern const Kernel avx2_patch_kernel =
+    layer_kernels::patch<Avx2>("avx2_patch");
+extern const Kernel avx2_lists_kernel =
+    layer_kernels::lists<Avx2>("avx2_lists");
+extern const Kernel avx2_kernel = layer_kernels::lists_or_patch<Avx2>("avx2");
 
 }  // namespace uniform
 

@@ -22,6 +22,7 @@
 #include "kernels/block_kernel.h"
 #include "kernels/kernel.h"
 #include "kernels/label_lists.h"
+#include "kernels/layer_kernels.h"
 #include "kernels/nibble_classes.h"
 #include "kernels/simd_scanner.h"
 
@@ -35,7 +36,7 @@ inline uint8x16_t kept(uint8x16_t v) {
   return v;
 }
 
-struct Neon {
+struct Neon : simd_scanner::VectorMasks<Neon> {
   static constexpr int registers = 4;
 
   struct Byte {
@@ -57,6 +58,7 @@ struct Neon {
       return m;
     }
   };
+  using Mask = Bytes;  // the top bit of each byte
 
   Neon()
       : low_table_(table(nibble_classes::low_table)),
@@ -69,21 +71,22 @@ struct Neon {
     return {{v.val[0], v.val[1], v.val[2], v.val[3]}};
   }
 
-  Bytes eq(const Bytes& v, const Byte& c) const {
-    Bytes m;
+  Mask eq(const Bytes& v, const Byte& c) const {
+    Mask m;
     for (int i = 0; i < registers; ++i) m.r[i] = vceqq_u8(v.r[i], c.r);
     return m;
   }
+  using VectorMasks::eq;
 
-  Bytes and_not(const Bytes& a, const Bytes& b) const {
-    Bytes m;
+  Mask and_not(const Mask& a, const Mask& b) const {
+    Mask m;
     for (int i = 0; i < registers; ++i) m.r[i] = vbicq_u8(a.r[i], b.r[i]);
     return m;
   }
 
   // Unsigned v - '0' < 10.
-  Bytes digits(const Bytes& v) const {
-    Bytes m;
+  Mask digits(const Bytes& v) const {
+    Mask m;
     for (int i = 0; i < registers; ++i) {
       m.r[i] = vcltq_u8(vsubq_u8(v.r[i], zero_digit_.r), ten_.r);
     }
@@ -92,8 +95,8 @@ struct Neon {
 
   // A byte's two table entries share a bit when it joins; the digits'
   // bit, shifted to the top, is all that a mask of digits needs.
-  simd_scanner::ByteClasses<Bytes> classes(const Bytes& v) const {
-    simd_scanner::ByteClasses<Bytes> c;
+  simd_scanner::ByteClasses<Mask> classes(const Bytes& v) const {
+    simd_scanner::ByteClasses<Mask> c;
     for (int i = 0; i < registers; ++i) {
       const uint8x16_t bits =
           vandq_u8(vqtbl1q_u8(low_table_, vandq_u8(v.r[i], nibble_.r)),
@@ -107,8 +110,8 @@ struct Neon {
   // The second byte's high nibble in its lead's table, its low nibble in
   // low_table (see nibble_classes.h); a lead that is neither 0xC2 nor 0xC3
   // has no table.
-  Bytes pair_letters(const Bytes& lead, const Bytes& next) const {
-    Bytes m;
+  Mask pair_letters(const Bytes& lead, const Bytes& next) const {
+    Mask m;
     for (int i = 0; i < registers; ++i) {
       const uint8x16_t high = vshrq_n_u8(next.r[i], 4);
       const uint8x16_t highs =
@@ -125,7 +128,7 @@ struct Neon {
   // Only the top bit of each byte counts (see simd_scanner.h), and only it
   // is read: each shift-right-and-insert keeps the top bits of its first
   // operand and puts the second's below them.
-  std::uint64_t bits(const Bytes& m) const {
+  std::uint64_t bits(const Mask& m) const {
     const uint8x16_t r01 = vsriq_n_u8(m.r[1], m.r[0], 1);
     const uint8x16_t r23 = vsriq_n_u8(m.r[3], m.r[2], 1);
     const uint8x16_t top = vsriq_n_u8(r23, r01, 2);
@@ -134,16 +137,28 @@ struct Neon {
     return vget_lane_u64(vreinterpret_u64_u8(packed), 0);
   }
 
-  bool any(const Bytes& m) const {
+  bool any(const Mask& m) const {
     const uint8x16_t all =
         vorrq_u8(vorrq_u8(m.r[0], m.r[1]), vorrq_u8(m.r[2], m.r[3]));
     return vmaxvq_u8(all) >= 0x80;
+  }
+
+  Bytes least(const Bytes& a, const Bytes& b) const {
+    Bytes m;
+    for (int i = 0; i < registers; ++i) m.r[i] = vminq_u8(a.r[i], b.r[i]);
+    return m;
   }
 
   // In memory's own order: one load and one store of four registers.
   static void copy64(char* to, const char* from) {
     vst1q_u8_x4(reinterpret_cast<std::uint8_t*>(to),
                 vld1q_u8_x4(reinterpret_cast<const std::uint8_t*>(from)));
+  }
+
+  // f with all it calls inlined into it.
+  template <auto f, class... A>
+  [[gnu::flatten]] static auto compiled(A... a) {
+    return f(a...);
   }
 
  private:
@@ -220,7 +235,7 @@ static_assert(simd_scanner::spelt_out_rules_hold() && table_matches_rules());
 // bytes. The first look says only whether there is a trigger, which is all
 // that the loop asks of it: the tables above, with no mask built, the
 // bytes of the four registers brought together by ORs into two 64-bit
-// halves. The shared scanner keeps a mask of the zero bytes, four
+// halves. The shared scanner keeps the least byte seen per place, four
 // registers that NEON's 32 hold only by spilling them in the loop; here the
 // least byte seen so far is one register, three minimums and one more a
 // block.
@@ -289,23 +304,6 @@ class NeonScanner {
 static_assert(block_kernel::Utf8BlockScanner<NeonScanner>);
 static_assert(label_lists::ListScanner<NeonScanner>);
 
-template <class Blocks>
-[[gnu::flatten]] bool patch(std::string_view piece, bool continues_line,
-                            PieceBuffer& out) {
-  return block_kernel::normalise<NeonScanner, Blocks>(piece, continues_line,
-                                                      out);
-}
-
-template <class Blocks>
-[[gnu::flatten]] bool lists(std::string_view piece, bool continues_line,
-                            PieceBuffer& out) {
-  return label_lists::normalise<NeonScanner, Blocks>(piece, continues_line,
-                                                     out);
-}
-
-using block_kernel::Latin1Policy;
-using block_kernel::Utf8Policy;
-
 }  // namespace
 
 // Copy-and-patch is the kernel: the lists run about twice its
@@ -313,9 +311,10 @@ using block_kernel::Utf8Policy;
 // ARM64 machine to time them on, nothing shows that their lack of branches
 // pays for that. They are a kernel of their own all the same, so that every
 // test runs them and an ARM64 machine can time them (kernel_benchmarks).
-extern const Kernel neon_lists_kernel{"neon_lists", lists<Latin1Policy>,
-                                      lists<Utf8Policy>};
-extern const Kernel neon_kernel{"neon", patch<Latin1Policy>, patch<Utf8Policy>};
+extern const Kernel neon_lists_kernel =
+    layer_kernels::lists<Neon, NeonScanner>("neon_lists");
+extern const Kernel neon_kernel =
+    layer_kernels::patch<Neon, NeonScanner>("neon");
 
 }  // namespace uniform
 

@@ -87,13 +87,15 @@ Features cpu_features() {
 }
 
 // Every kernel, with the features it needs, from the plainest to the
-// fastest: the best one is the last that the processor runs. A kernel for
-// another instruction set is one file, a Simd layer and its kernel object
-// as in avx2_kernel.cpp or neon_kernel.cpp (or a scanner of its own, as in
-// avx512_kernel.cpp), its line in src/CMakeLists.txt, its extern
-// declaration at the top of this file and one row here, both under the
-// same #if; a feature not named above yet gets a bit and a line in
-// cpu_features().
+// fastest: the best one is the last that the processor runs. A row's
+// features are what its kernel's code is compiled for (a vector layer's
+// compiled, see layer_kernels.h), and nothing else checks them. A kernel
+// for another instruction set is one file, a layer (simd_scanner.h) and
+// its kernel objects from layer_kernels.h as in avx2_kernel.cpp (with a
+// scanner of its own where the shared one does not fit, as in
+// neon_kernel.cpp), its line in src/CMakeLists.txt, its extern declaration
+// at the top of this file and its rows here, both under the same #if; a
+// feature not named above yet gets a bit and a line in cpu_features().
 struct Entry {
   const Kernel* kernel;  // its name and its function
   Features needs;
@@ -106,7 +108,7 @@ const Entry kernel_table[] = {
     {&sse2_kernel, feature::sse2},
     // Each of the two ways alone (label_lists.h), then the choice between
     // them for each piece.
-    {&avx2_patch_kernel, feature::avx2},
+    {&avx2_patch_kernel, feature::avx2 | feature::bit_ops},
     {&avx2_lists_kernel, feature::avx2 | feature::bit_ops},
     {&avx2_kernel, feature::avx2 | feature::bit_ops},
 #endif

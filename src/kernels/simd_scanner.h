@@ -1,15 +1,23 @@
 // The vector kernels' look at a block, written once over a thin layer per
-// instruction set (sse2_kernel.cpp, avx2_kernel.cpp): a Simd layer holds 64
-// bytes in as many registers as it takes and offers byte compares, bitwise
-// logic, its own way of finding the letter set, and movemasks to 64-bit
-// masks. Everything the rules ask of the bytes is said here, in terms of
-// those.
+// instruction set (sse2_kernel.cpp, avx2_kernel.cpp, avx512_kernel.cpp,
+// neon_kernel.cpp): a layer holds 64 bytes in as many registers as it takes
+// (Bytes), and tests them into masks of its own type (Mask), a mark per
+// byte, which it combines and at last turns into 64-bit masks. Everything
+// the rules ask of the bytes is said here, in terms of those.
+//
+// A mask is whatever the instruction set's compares give, so that no
+// compare needs a step to make a mask of its answer: on AVX-512 a mask
+// register, a bit per byte, with compares under the mask of the tests
+// before them; on SSE2, AVX2 and NEON a vector of the bytes' shape in which
+// only the top bit of each byte counts (VectorMasks below), turned into
+// bits at the end by a movemask or NEON's packing.
 //
 // A layer's functions carry its instruction set as a target attribute, and
-// the code here carries none: it is inlined into a kernel function compiled
-// for the target (see block_kernel.h). Should a compiler leave a call out of
-// line, the ABI still matches on both sides: Bytes is larger than the
-// registers that pass values, and Byte goes by reference.
+// the code here carries none: it is inlined whole, with the layer's
+// functions, into a kernel function compiled for the target (the layer's
+// compiled, which flattens it; see layer_kernels.h). No call between the
+// two may be left: code compiled without AVX-512 would pass its Bytes, one
+// register, another way than the layer does.
 #pragma once
 
 #include <array>
@@ -20,38 +28,42 @@
 #include <utility>
 
 #include "kernels/block_kernel.h"
+#include "kernels/block_size.h"
 #include "kernels/word_bits.h"
 #include "rules/rule_book.h"
 
 namespace uniform::simd_scanner {
 
 // What a layer's look-up of the letter set gives for each byte.
-template <class Bytes>
+template <class Mask>
 struct ByteClasses {
-  Bytes joins;   // joins whatever its neighbours: the letter set, '/', '@'
-  Bytes digits;  // '0' to '9'
+  Mask joins;   // joins whatever its neighbours: the letter set, '/', '@'
+  Mask digits;  // '0' to '9'
 };
 
-// Masks are held a byte per byte, and only the top bit of each counts: bits
-// and any read that bit alone, so a layer may hand out a mask whose other
-// bits are left over from its arithmetic. Bytes{} is the empty mask.
+// Mask{} is the empty mask.
 template <class S>
 concept SimdLayer = std::default_initializable<S> &&
     // Copies of one byte, made once and kept.
     std::constructible_from<typename S::Byte, char> &&
-    std::default_initializable<typename S::Bytes> &&
-    requires(const S s, const unsigned char* p, const typename S::Bytes a,
-             const typename S::Bytes b, const typename S::Byte c, char* to,
+    std::default_initializable<typename S::Mask> &&
+    requires(const S s, const unsigned char* p, const typename S::Bytes v,
+             const typename S::Bytes w, const typename S::Mask a,
+             const typename S::Mask b, const typename S::Byte c, char* to,
              const char* from) {
   { s.load(p) } -> std::same_as<typename S::Bytes>;  // the 64 bytes at p
-  { s.eq(a, c) } -> std::same_as<typename S::Bytes>;
-  { a | b } -> std::same_as<typename S::Bytes>;
-  { (a & b) } -> std::same_as<typename S::Bytes>;
-  { s.and_not(a, b) } -> std::same_as<typename S::Bytes>;  // a & ~b
-  { s.digits(a) } -> std::same_as<typename S::Bytes>;
-  { s.classes(a) } -> std::same_as<ByteClasses<typename S::Bytes>>;
+  { s.eq(v, c) } -> std::same_as<typename S::Mask>;
+  { s.eq(a, v, c) } -> std::same_as<typename S::Mask>;  // a and v == c
+  { s.ne(a, v, c) } -> std::same_as<typename S::Mask>;  // a and v != c
+  { a | b } -> std::same_as<typename S::Mask>;
+  { (a & b) } -> std::same_as<typename S::Mask>;
+  { s.and_not(a, b) } -> std::same_as<typename S::Mask>;  // a & ~b
+  { s.top_bits(v) } -> std::same_as<typename S::Mask>;    // v > 0x7F
+  { s.digits(v) } -> std::same_as<typename S::Mask>;
+  { s.classes(v) } -> std::same_as<ByteClasses<typename S::Mask>>;
   { s.bits(a) } -> std::same_as<std::uint64_t>;  // a bit per byte
   { s.any(a) } -> std::same_as<bool>;
+  { s.least(v, w) } -> std::same_as<typename S::Bytes>;  // unsigned, per byte
   S::copy64(to, from);  // 64 bytes, in the widest registers there are
 };
 
@@ -61,7 +73,32 @@ concept SimdLayer = std::default_initializable<S> &&
 template <class S>
 concept Utf8SimdLayer = SimdLayer<S> &&
     requires(const S s, const typename S::Bytes a, const typename S::Bytes b) {
-  { s.pair_letters(a, b) } -> std::same_as<typename S::Bytes>;
+  { s.pair_letters(a, b) } -> std::same_as<typename S::Mask>;
+};
+
+// The mask operations of a layer whose masks are vectors of its bytes'
+// shape, only the top bit of each byte counting: bits and any read that bit
+// alone, so that a mask may keep other bits left over from its arithmetic,
+// and a byte's own top bit is the mask of the bytes above 0x7F. A layer
+// derives from it and brings its eq in beside its own (using
+// VectorMasks::eq).
+template <class Layer>
+struct VectorMasks {
+  template <class Mask, class Bytes, class Byte>
+  Mask eq(const Mask& m, const Bytes& v, const Byte& c) const {
+    return m & layer().eq(v, c);
+  }
+  template <class Mask, class Bytes, class Byte>
+  Mask ne(const Mask& m, const Bytes& v, const Byte& c) const {
+    return layer().and_not(m, layer().eq(v, c));
+  }
+  template <class Bytes>
+  Bytes top_bits(const Bytes& v) const {
+    return v;
+  }
+
+ private:
+  const Layer& layer() const { return static_cast<const Layer&>(*this); }
 };
 
 // The rules that the scanner spells out rather than deriving. triggers()
@@ -91,25 +128,28 @@ constexpr bool after_rules_look_for_bytes() {
 }
 static_assert(after_rules_look_for_bytes());
 
+// A block of bytes none of which is zero: what the least byte seen starts
+// from.
+alignas(block) inline constexpr auto no_zero = [] {
+  std::array<unsigned char, block> b{};
+  for (unsigned char& c : b) c = 0xFF;
+  return b;
+}();
+
 template <SimdLayer S>
 class SimdScanner {
  public:
   using Bytes = typename S::Bytes;
+  using Mask = typename S::Mask;
 
   // Digits, '@' and the bytes that start like a site, which is told by the
   // next byte alone. Zero bytes are noted on the way.
   block_kernel::TriggerMasks triggers(const unsigned char* p) {
     note_zeros(p);
-    return first_look(p);
-  }
-
-  // The same without noting the zero bytes, for a kernel that notes them
-  // its own way.
-  block_kernel::TriggerMasks first_look(const unsigned char* p) const {
     const Bytes v0 = simd_.load(p), v1 = simd_.load(p + 1);
-    const Bytes maybe_sites =
-        (simd_.eq(v0, w_) & simd_.eq(v1, w_)) |
-        ((simd_.eq(v0, f_) | simd_.eq(v0, h_)) & simd_.eq(v1, t_));
+    const Mask maybe_sites =
+        simd_.eq(simd_.eq(v0, w_), v1, w_) |
+        simd_.eq(simd_.eq(v0, f_) | simd_.eq(v0, h_), v1, t_);
     return {simd_.bits(simd_.digits(v0) | simd_.eq(v0, at_) | maybe_sites),
             simd_.any(maybe_sites)};
   }
@@ -127,11 +167,14 @@ class SimdScanner {
     return block_masks<true>(p, maybe_sites, lead_top);
   }
 
-  bool saw_zero() const { return simd_.any(zeros_); }
+  bool saw_zero() const { return simd_.any(simd_.eq(least_, zero_)); }
 
-  // For a block whose first look is skipped (see label_lists.h).
+  // For a block whose first look is skipped (see label_lists.h). The least
+  // byte seen is one vector operation a block, where a mask of the zero
+  // bytes would take a compare and an OR, and on AVX-512 a trip through a
+  // general register.
   void note_zeros(const unsigned char* p) {
-    zeros_ = zeros_ | simd_.eq(simd_.load(p), zero_);
+    least_ = simd_.least(least_, simd_.load(p));
   }
 
   static void copy64(char* to, const char* from) { S::copy64(to, from); }
@@ -156,15 +199,16 @@ class SimdScanner {
     m.colons = simd_.bits(simd_.eq(v0, colon_));
     m.newlines = simd_.bits(simd_.eq(v0, newline_));
     m.ats = simd_.bits(simd_.eq(v0, at_));
-    const ByteClasses<Bytes> classes = simd_.classes(v0);
+    const ByteClasses<Mask> classes = simd_.classes(v0);
     m.digits = simd_.bits(classes.digits);
     const Bytes v1 = simd_.load(p + 1);
-    const Bytes marks =
+    const Mask marks =
         after_marks(v0, v1, std::make_index_sequence<after_rules.size()>());
     if constexpr (utf8) {
       const std::uint64_t leads = simd_.bits(simd_.pair_letters(v0, v1));
-      m.joins = simd_.bits(simd_.and_not(classes.joins, v0) | marks) |
-                m.colons | leads | leads << 1 | lead_top;
+      m.joins =
+          simd_.bits(simd_.and_not(classes.joins, simd_.top_bits(v0)) | marks) |
+          m.colons | leads | leads << 1 | lead_top;
       lead_top = leads >> 63;
     } else {
       m.joins = simd_.bits(classes.joins | marks) | m.colons;
@@ -176,40 +220,53 @@ class SimdScanner {
   // The bytes that the rules after_rules[R...] make join, by the bytes
   // after them, v1.
   template <std::size_t... R>
-  Bytes after_marks(const Bytes& v0, const Bytes& v1,
-                    std::index_sequence<R...>) const {
-    return (simd_.and_not(simd_.eq(v0, Byte(after_rules[R].byte)),
-                          simd_.eq(v1, Byte(after_rules[R].neighbour))) |
+  Mask after_marks(const Bytes& v0, const Bytes& v1,
+                   std::index_sequence<R...>) const {
+    return (simd_.ne(simd_.eq(v0, Byte(after_rules[R].byte)), v1,
+                     Byte(after_rules[R].neighbour)) |
             ...);
   }
 
   // Where a site trigger starts: reads rules::trigger_lookahead bytes past
   // the block.
-  Bytes sites(const unsigned char* p) const {
-    std::array<Bytes, rules::trigger_lookahead + 1> v;
+  using Ahead = std::array<Bytes, rules::trigger_lookahead + 1>;
+  Mask sites(const unsigned char* p) const {
+    Ahead v;
     for (std::size_t k = 0; k < v.size(); ++k) v[k] = simd_.load(p + k);
     return sites_of(v, std::make_index_sequence<rules::site_triggers.size()>());
   }
   template <std::size_t... T>
-  Bytes sites_of(const std::array<Bytes, rules::trigger_lookahead + 1>& v,
-                 std::index_sequence<T...>) const {
+  Mask sites_of(const Ahead& v, std::index_sequence<T...>) const {
     return (
-        site<T>(v, std::make_index_sequence<rules::site_triggers[T].size()>()) |
+        site<T>(
+            v, std::make_index_sequence<rules::site_triggers[T].size() - 1>()) |
         ...);
   }
+  // Each byte of the trigger compared under the mask of the bytes before.
   template <std::size_t T, std::size_t... K>
-  Bytes site(const std::array<Bytes, rules::trigger_lookahead + 1>& v,
-             std::index_sequence<K...>) const {
-    return (simd_.eq(v[K], Byte(rules::site_triggers[T][K])) & ...);
+  Mask site(const Ahead& v, std::index_sequence<K...>) const {
+    constexpr std::string_view trigger = rules::site_triggers[T];
+    Mask m = simd_.eq(v[0], Byte(trigger[0]));
+    ((m = simd_.eq(m, v[K + 1], Byte(trigger[K + 1]))), ...);
+    return m;
   }
 
   using Byte = typename S::Byte;
 
   S simd_;
-  Bytes zeros_{};
+  Bytes least_ = simd_.load(no_zero.data());
   Byte zero_{'\0'}, w_{'w'}, f_{'f'}, h_{'h'}, t_{'t'}, at_{rules::at_sign},
       colon_{rules::rules_that_look<rules::Looks::before>()[0].byte},
       newline_{'\n'};
 };
+
+// Whether the block at p holds a digit or an '@': what the choice of a
+// piece's way counts (label_lists.h).
+template <SimdLayer S>
+bool holds_digit_or_at(const unsigned char* p) {
+  const S s;
+  const typename S::Bytes v = s.load(p);
+  return s.any(s.digits(v) | s.eq(v, typename S::Byte(rules::at_sign)));
+}
 
 }  // namespace uniform::simd_scanner

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "kernels/block_kernel.h"
 #include "kernels/kernel.h"
+#include "kernels/layer_kernels.h"
 #include "kernels/simd_scanner.h"
 #include "kernels/sse2_letters.h"
 
@@ -20,7 +20,7 @@ namespace {
 
 // On 32-bit x86 SSE2 is not in the baseline, so every function here that
 // touches a register names it.
-struct Sse2 {
+struct Sse2 : simd_scanner::VectorMasks<Sse2> {
   static constexpr int registers = 4;
 
   struct Byte {
@@ -42,6 +42,7 @@ struct Sse2 {
       return m;
     }
   };
+  using Mask = Bytes;  // the top bit of each byte
 
   [[gnu::target("sse2")]] Bytes load(const unsigned char* p) const {
     Bytes v;
@@ -51,34 +52,35 @@ struct Sse2 {
     return v;
   }
 
-  [[gnu::target("sse2")]] Bytes eq(const Bytes& v, const Byte& c) const {
-    Bytes m;
+  [[gnu::target("sse2")]] Mask eq(const Bytes& v, const Byte& c) const {
+    Mask m;
     for (int i = 0; i < registers; ++i) m.r[i] = _mm_cmpeq_epi8(v.r[i], c.r);
     return m;
   }
+  using VectorMasks::eq;
 
-  [[gnu::target("sse2")]] Bytes and_not(const Bytes& a, const Bytes& b) const {
-    Bytes m;
+  [[gnu::target("sse2")]] Mask and_not(const Mask& a, const Mask& b) const {
+    Mask m;
     for (int i = 0; i < registers; ++i)
       m.r[i] = _mm_andnot_si128(b.r[i], a.r[i]);
     return m;
   }
 
-  [[gnu::target("sse2")]] Bytes digits(const Bytes& v) const {
+  [[gnu::target("sse2")]] Mask digits(const Bytes& v) const {
     return sse2_letters::digits(*this, v);
   }
 
-  [[gnu::target("sse2")]] simd_scanner::ByteClasses<Bytes> classes(
+  [[gnu::target("sse2")]] simd_scanner::ByteClasses<Mask> classes(
       const Bytes& v) const {
     return {sse2_letters::joins_always(*this, v), digits(v)};
   }
 
-  [[gnu::target("sse2")]] Bytes pair_letters(const Bytes& lead,
-                                             const Bytes& next) const {
+  [[gnu::target("sse2")]] Mask pair_letters(const Bytes& lead,
+                                            const Bytes& next) const {
     return sse2_letters::pair_letters(*this, lead, next);
   }
 
-  [[gnu::target("sse2")]] std::uint64_t bits(const Bytes& m) const {
+  [[gnu::target("sse2")]] std::uint64_t bits(const Mask& m) const {
     std::uint64_t b = 0;
     for (int i = 0; i < registers; ++i) {
       const auto half = static_cast<std::uint32_t>(_mm_movemask_epi8(m.r[i]));
@@ -87,13 +89,26 @@ struct Sse2 {
     return b;
   }
 
-  [[gnu::target("sse2")]] bool any(const Bytes& m) const {
+  [[gnu::target("sse2")]] bool any(const Mask& m) const {
     const __m128i all = _mm_or_si128(_mm_or_si128(m.r[0], m.r[1]),
                                      _mm_or_si128(m.r[2], m.r[3]));
     return _mm_movemask_epi8(all) != 0;
   }
 
+  [[gnu::target("sse2")]] Bytes least(const Bytes& a, const Bytes& b) const {
+    Bytes m;
+    for (int i = 0; i < registers; ++i) m.r[i] = _mm_min_epu8(a.r[i], b.r[i]);
+    return m;
+  }
+
   static void copy64(char* to, const char* from) { std::memcpy(to, from, 64); }
+
+  // f compiled for SSE2, with all it calls inlined into it: on 32-bit x86
+  // SSE2 is not in the baseline, and the kernel table's row asks for it.
+  template <auto f, class... A>
+  [[gnu::target("sse2"), gnu::flatten]] static auto compiled(A... a) {
+    return f(a...);
+  }
 
   // The byte arithmetic of sse2_letters.h, against constants: what
   // ScalarLanes models, an instruction each.
@@ -127,26 +142,11 @@ struct Sse2 {
   }
 };
 
-using Sse2Scanner = simd_scanner::SimdScanner<Sse2>;
 static_assert(simd_scanner::Utf8SimdLayer<Sse2>);
-static_assert(block_kernel::Utf8BlockScanner<Sse2Scanner>);
-
-// The loop is instantiated inside a function compiled for the target, so
-// that the layer inlines into it.
-[[gnu::target("sse2"), gnu::flatten]] bool normalise_sse2(
-    std::string_view piece, bool continues_line, PieceBuffer& out) {
-  return block_kernel::normalise<Sse2Scanner>(piece, continues_line, out);
-}
-
-[[gnu::target("sse2"), gnu::flatten]] bool normalise_utf8_sse2(
-    std::string_view piece, bool continues_line, PieceBuffer& out) {
-  return block_kernel::normalise<Sse2Scanner, block_kernel::Utf8Policy>(
-      piece, continues_line, out);
-}
 
 }  // namespace
 
-extern const Kernel sse2_kernel{"sse2", normalise_sse2, normalise_utf8_sse2};
+extern const Kernel sse2_kernel = layer_kernels::patch<Sse2>("sse2");
 
 }  // namespace uniform
 
