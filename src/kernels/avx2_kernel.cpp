@@ -46,6 +46,7 @@ struct Avx2 : simd_scanner::VectorMasks<Avx2> {
     }
   };
   using Mask = Bytes;  // the top bit of each byte
+  using Zeros = Mask;
 
   [[gnu::target("avx2")]] Avx2()
       : low_table_(nibble_table(nibble_classes::low_table)),
@@ -128,10 +129,6 @@ struct Avx2 : simd_scanner::VectorMasks<Avx2> {
 
   [[gnu::target("avx2")]] bool any(const Mask& m) const {
     return _mm256_movemask_epi8(_mm256_or_si256(m.r[0], m.r[1])) != 0;
-  }
-
-  [[gnu::target("avx2")]] Bytes least(const Bytes& a, const Bytes& b) const {
-    return {{_mm256_min_epu8(a.r[0], b.r[0]), _mm256_min_epu8(a.r[1], b.r[1])}};
   }
 
   // Two whole registers: a memcpy here is compiled as four halves.

@@ -23,14 +23,17 @@ namespace uniform {
 
 namespace {
 
+// A register that the compiler must keep (in a register or on the stack)
+// rather than rebuild at each use, which GCC otherwise does for some, in
+// the loop, with two instructions.
+[[UNIFORM_AVX512]] inline __m512i kept(__m512i v) {
+  asm("" : "+v"(v));
+  return v;
+}
+
 struct Avx512 {
   struct Byte {
-    // Held in a register (or on the stack) rather than rebuilt at each use,
-    // which GCC otherwise does for some, in the loop, with two
-    // instructions.
-    [[UNIFORM_AVX512]] explicit Byte(char c) : r(_mm512_set1_epi8(c)) {
-      asm("" : "+v"(r));
-    }
+    [[UNIFORM_AVX512]] explicit Byte(char c) : r(kept(_mm512_set1_epi8(c))) {}
     __m512i r;
   };
   struct Bytes {
@@ -103,8 +106,18 @@ struct Avx512 {
 
   [[UNIFORM_AVX512]] bool any(const Mask& m) const { return m != 0; }
 
-  [[UNIFORM_AVX512]] Bytes least(const Bytes& a, const Bytes& b) const {
-    return {_mm512_min_epu8(a.r, b.r)};
+  // The least byte seen so far: a vector operation a block, where a mask
+  // of the zero bytes would go through a general register.
+  using Zeros = Bytes;
+  [[UNIFORM_AVX512]] Zeros no_zeros() const {
+    return {kept(_mm512_set1_epi8(static_cast<char>(0xFF)))};
+  }
+  [[UNIFORM_AVX512]] Zeros note_zeros(const Zeros& least, const Bytes& v,
+                                      const Byte&) const {
+    return {_mm512_min_epu8(least.r, v.r)};
+  }
+  [[UNIFORM_AVX512]] bool saw_zero(const Zeros& least, const Byte&) const {
+    return _mm512_testn_epi8_mask(least.r, least.r) != 0;
   }
 
   [[UNIFORM_AVX512]] static void copy64(char* to, const char* from) {

@@ -59,6 +59,7 @@ struct Neon : simd_scanner::VectorMasks<Neon> {
     }
   };
   using Mask = Bytes;  // the top bit of each byte
+  using Zeros = Mask;
 
   Neon()
       : low_table_(table(nibble_classes::low_table)),
@@ -141,12 +142,6 @@ struct Neon : simd_scanner::VectorMasks<Neon> {
     const uint8x16_t all =
         vorrq_u8(vorrq_u8(m.r[0], m.r[1]), vorrq_u8(m.r[2], m.r[3]));
     return vmaxvq_u8(all) >= 0x80;
-  }
-
-  Bytes least(const Bytes& a, const Bytes& b) const {
-    Bytes m;
-    for (int i = 0; i < registers; ++i) m.r[i] = vminq_u8(a.r[i], b.r[i]);
-    return m;
   }
 
   // In memory's own order: one load and one store of four registers.
@@ -235,7 +230,7 @@ static_assert(simd_scanner::spelt_out_rules_hold() && table_matches_rules());
 // bytes. The first look says only whether there is a trigger, which is all
 // that the loop asks of it: the tables above, with no mask built, the
 // bytes of the four registers brought together by ORs into two 64-bit
-// halves. The shared scanner keeps the least byte seen per place, four
+// halves. The shared scanner keeps a mask of the zero bytes, four
 // registers that NEON's 32 hold only by spilling them in the loop; here the
 // least byte seen so far is one register, three minimums and one more a
 // block.

@@ -28,7 +28,6 @@
 #include <utility>
 
 #include "kernels/block_kernel.h"
-#include "kernels/block_size.h"
 #include "kernels/word_bits.h"
 #include "rules/rule_book.h"
 
@@ -48,8 +47,8 @@ concept SimdLayer = std::default_initializable<S> &&
     std::constructible_from<typename S::Byte, char> &&
     std::default_initializable<typename S::Mask> &&
     requires(const S s, const unsigned char* p, const typename S::Bytes v,
-             const typename S::Bytes w, const typename S::Mask a,
-             const typename S::Mask b, const typename S::Byte c, char* to,
+             const typename S::Mask a, const typename S::Mask b,
+             const typename S::Byte c, const typename S::Zeros zs, char* to,
              const char* from) {
   { s.load(p) } -> std::same_as<typename S::Bytes>;  // the 64 bytes at p
   { s.eq(v, c) } -> std::same_as<typename S::Mask>;
@@ -63,7 +62,11 @@ concept SimdLayer = std::default_initializable<S> &&
   { s.classes(v) } -> std::same_as<ByteClasses<typename S::Mask>>;
   { s.bits(a) } -> std::same_as<std::uint64_t>;  // a bit per byte
   { s.any(a) } -> std::same_as<bool>;
-  { s.least(v, w) } -> std::same_as<typename S::Bytes>;  // unsigned, per byte
+  // What the layer keeps of the zero bytes seen, from no_zeros() on, with
+  // the zero byte at hand (z).
+  { s.no_zeros() } -> std::same_as<typename S::Zeros>;
+  { s.note_zeros(zs, v, c) } -> std::same_as<typename S::Zeros>;
+  { s.saw_zero(zs, c) } -> std::same_as<bool>;
   S::copy64(to, from);  // 64 bytes, in the widest registers there are
 };
 
@@ -79,9 +82,9 @@ concept Utf8SimdLayer = SimdLayer<S> &&
 // The mask operations of a layer whose masks are vectors of its bytes'
 // shape, only the top bit of each byte counting: bits and any read that bit
 // alone, so that a mask may keep other bits left over from its arithmetic,
-// and a byte's own top bit is the mask of the bytes above 0x7F. A layer
-// derives from it and brings its eq in beside its own (using
-// VectorMasks::eq).
+// and a byte's own top bit is the mask of the bytes above 0x7F. The zero
+// bytes seen are a mask of them (Zeros is Mask). A layer derives from it
+// and brings its eq in beside its own (using VectorMasks::eq).
 template <class Layer>
 struct VectorMasks {
   template <class Mask, class Bytes, class Byte>
@@ -95,6 +98,16 @@ struct VectorMasks {
   template <class Bytes>
   Bytes top_bits(const Bytes& v) const {
     return v;
+  }
+
+  auto no_zeros() const { return typename Layer::Mask{}; }
+  template <class Mask, class Bytes, class Byte>
+  Mask note_zeros(const Mask& zeros, const Bytes& v, const Byte& zero) const {
+    return zeros | layer().eq(v, zero);
+  }
+  template <class Mask, class Byte>
+  bool saw_zero(const Mask& zeros, const Byte&) const {
+    return layer().any(zeros);
   }
 
  private:
@@ -128,14 +141,6 @@ constexpr bool after_rules_look_for_bytes() {
 }
 static_assert(after_rules_look_for_bytes());
 
-// A block of bytes none of which is zero: what the least byte seen starts
-// from.
-alignas(block) inline constexpr auto no_zero = [] {
-  std::array<unsigned char, block> b{};
-  for (unsigned char& c : b) c = 0xFF;
-  return b;
-}();
-
 template <SimdLayer S>
 class SimdScanner {
  public:
@@ -167,14 +172,11 @@ class SimdScanner {
     return block_masks<true>(p, maybe_sites, lead_top);
   }
 
-  bool saw_zero() const { return simd_.any(simd_.eq(least_, zero_)); }
+  bool saw_zero() const { return simd_.saw_zero(zeros_, zero_); }
 
-  // For a block whose first look is skipped (see label_lists.h). The least
-  // byte seen is one vector operation a block, where a mask of the zero
-  // bytes would take a compare and an OR, and on AVX-512 a trip through a
-  // general register.
+  // For a block whose first look is skipped (see label_lists.h).
   void note_zeros(const unsigned char* p) {
-    least_ = simd_.least(least_, simd_.load(p));
+    zeros_ = simd_.note_zeros(zeros_, simd_.load(p), zero_);
   }
 
   static void copy64(char* to, const char* from) { S::copy64(to, from); }
@@ -254,7 +256,7 @@ class SimdScanner {
   using Byte = typename S::Byte;
 
   S simd_;
-  Bytes least_ = simd_.load(no_zero.data());
+  typename S::Zeros zeros_ = simd_.no_zeros();
   Byte zero_{'\0'}, w_{'w'}, f_{'f'}, h_{'h'}, t_{'t'}, at_{rules::at_sign},
       colon_{rules::rules_that_look<rules::Looks::before>()[0].byte},
       newline_{'\n'};

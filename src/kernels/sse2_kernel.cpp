@@ -43,6 +43,7 @@ struct Sse2 : simd_scanner::VectorMasks<Sse2> {
     }
   };
   using Mask = Bytes;  // the top bit of each byte
+  using Zeros = Mask;
 
   [[gnu::target("sse2")]] Bytes load(const unsigned char* p) const {
     Bytes v;
@@ -93,12 +94,6 @@ struct Sse2 : simd_scanner::VectorMasks<Sse2> {
     const __m128i all = _mm_or_si128(_mm_or_si128(m.r[0], m.r[1]),
                                      _mm_or_si128(m.r[2], m.r[3]));
     return _mm_movemask_epi8(all) != 0;
-  }
-
-  [[gnu::target("sse2")]] Bytes least(const Bytes& a, const Bytes& b) const {
-    Bytes m;
-    for (int i = 0; i < registers; ++i) m.r[i] = _mm_min_epu8(a.r[i], b.r[i]);
-    return m;
   }
 
   static void copy64(char* to, const char* from) { std::memcpy(to, from, 64); }
