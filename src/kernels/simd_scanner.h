@@ -62,8 +62,8 @@ concept SimdLayer = std::default_initializable<S> &&
   { s.classes(v) } -> std::same_as<ByteClasses<typename S::Mask>>;
   { s.bits(a) } -> std::same_as<std::uint64_t>;  // a bit per byte
   { s.any(a) } -> std::same_as<bool>;
-  // What the layer keeps of the zero bytes seen, from no_zeros() on, with
-  // the zero byte at hand (z).
+  // What the layer keeps of the zero bytes seen, from no_zeros() on; c is
+  // the scanner's Byte of zero, for a layer that compares with it.
   { s.no_zeros() } -> std::same_as<typename S::Zeros>;
   { s.note_zeros(zs, v, c) } -> std::same_as<typename S::Zeros>;
   { s.saw_zero(zs, c) } -> std::same_as<bool>;
